@@ -1,0 +1,7 @@
+#include "data/data.h"
+
+namespace peloryn {
+
+const std::string_view BASE_URL = PELORYN_BASE_URL;
+
+}  // namespace peloryn

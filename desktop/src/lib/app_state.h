@@ -1,0 +1,31 @@
+#pragma once
+// The shared application state, created once by the setup step and managed
+// by the shell for the life of the process.
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "settings_model/settings_model.h"
+
+namespace peloryn {
+
+struct AppState {
+  std::mutex settings_mutex;
+  Settings settings;
+
+  std::mutex expand_anchor_mutex;
+  std::optional<std::int32_t> expand_anchor;
+
+  std::mutex vibrancy_mutex;
+  bool vibrancy = false;
+
+  explicit AppState(Settings initial) : settings(std::move(initial)) {}
+
+  Settings clone_settings() {
+    std::lock_guard lock(settings_mutex);
+    return settings;
+  }
+};
+
+}  // namespace peloryn

@@ -1,0 +1,22 @@
+#pragma once
+// settings.json in the per-user roaming folder of the application.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "peloryn/shell/types.h"
+#include "settings_model/settings_model.h"
+
+namespace peloryn {
+
+// The folders come from the shell (shell::App::paths()).
+std::optional<std::filesystem::path> settings_path(const shell::AppPaths& paths);
+// The defaults on any problem; not normalised.
+Settings read_settings_file(const shell::AppPaths& paths);
+// Through "settings.json.tmp" and one atomic replace; errors are ignored.
+void write_settings(const shell::AppPaths& paths, const Settings& settings);
+// The two-space pretty form of settings.json.
+std::string settings_to_pretty_json(const Settings& settings);
+
+}  // namespace peloryn

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,47 @@ std::optional<std::filesystem::path> times_cache_path(const ServiceEnv& env,
 std::optional<std::pair<nlohmann::json, Age>> read_cache_file(
     const std::filesystem::path& path,
     std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// The cache file is replaced whole: a temporary file beside it is written,
+// then renamed over it, so that a reader never meets a partly written
+// document. Failures are dropped, as every cache write's are.
+void write_cache_file(const std::filesystem::path& path, const nlohmann::json& value);
+
+// "YYYY-MM" with a month from 01 to 12.
+bool is_month_text(std::string_view month);
+
+// The standard reason phrase of an HTTP status code; empty when it has none.
+std::string_view reason_phrase(long status);
+// "HTTP 404 Not Found"; "<unknown status code>" stands for a missing phrase.
+std::string http_status_error(long status);
+
+struct HttpResponse {
+  long status = 0;
+  std::string body;
+};
+
+// One client per fetch; it owns its connection and drops it with itself.
+class HttpClient {
+ public:
+  // A GET of the address, awaited; the client's error text when the
+  // address is unusable or the request fails or passes its deadline.
+  Result<HttpResponse> get(std::string_view address);
+
+ private:
+  struct EasyHandleDeleter {
+    void operator()(void* handle) const;
+  };
+  friend Result<HttpClient> http_client(std::chrono::milliseconds timeout);
+  explicit HttpClient(void* handle) : handle_(handle) {}
+  std::unique_ptr<void, EasyHandleDeleter> handle_;
+};
+// A new client with the program's User-Agent and one deadline on the whole
+// request; the client's error text when it can't be built.
+Result<HttpClient> http_client(std::chrono::milliseconds timeout);
+
+// A GET of env.base_url + path with the status rule and the body parsed as
+// JSON; shared by load_times and fetch_json.
+Result<nlohmann::json> fetch_service_json(const ServiceEnv& env, std::string_view path);
 
 // Blocking; the task runtime runs them.
 Result<nlohmann::json> load_times(Age max_age, const ServiceEnv& env, const Settings& settings,

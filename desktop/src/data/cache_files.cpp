@@ -1,0 +1,124 @@
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "data/data.h"
+
+namespace peloryn {
+
+namespace {
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  std::string text;
+  in.seekg(0, std::ios::end);
+  const auto size = in.tellg();
+  if (size > 0) {
+    text.resize(static_cast<std::size_t>(size));
+    in.seekg(0, std::ios::beg);
+    in.read(text.data(), size);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+Age age_between(std::chrono::system_clock::time_point written,
+                std::chrono::system_clock::time_point now) {
+  if (written >= now) {
+    return {};
+  }
+  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - written);
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
+  return {static_cast<std::uint64_t>(seconds.count()),
+          static_cast<std::uint32_t>((elapsed - seconds).count())};
+}
+
+// Unique per writer: the thread tells writers of this process apart, the
+// random part those of another process.
+std::filesystem::path temporary_path_beside(const std::filesystem::path& path) {
+  std::ostringstream name;
+  name << '.' << path.filename().string() << '.' << std::hex
+       << std::hash<std::thread::id>{}(std::this_thread::get_id()) << '-'
+       << std::random_device{}() << ".tmp";
+  return path.parent_path() / name.str();
+}
+
+}  // namespace
+
+std::optional<std::string> cache_key(const Settings& settings) {
+  if (!settings.city) {
+    return std::nullopt;
+  }
+  std::string slug = settings.city->slug;
+  for (char& c : slug) {
+    if (c == '/' || c == '\\') {
+      c = '~';
+    }
+  }
+  return slug + "_" + settings.school + "_" + settings.method.value_or("default") + "_" +
+         settings.asr.value_or("default") + "_" + settings.lang;
+}
+
+std::optional<std::filesystem::path> times_cache_path(const ServiceEnv& env,
+                                                      const Settings& settings,
+                                                      std::string_view month) {
+  const auto key = cache_key(settings);
+  if (!key) {
+    return std::nullopt;
+  }
+  const auto dir = cache_dir(env);
+  if (!dir) {
+    return std::nullopt;
+  }
+  return *dir / ("times_" + *key + "_" + std::string(month) + ".json");
+}
+
+std::optional<std::pair<nlohmann::json, Age>> read_cache_file(
+    const std::filesystem::path& path, std::chrono::system_clock::time_point now) {
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(path, error);
+  if (error) {
+    return std::nullopt;
+  }
+  const auto text = read_whole_file(path);
+  if (!text) {
+    return std::nullopt;
+  }
+  auto value = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) {
+    return std::nullopt;
+  }
+  const auto written_sys = std::chrono::file_clock::to_sys(written);
+  return std::pair{std::move(value), age_between(written_sys, now)};
+}
+
+void write_cache_file(const std::filesystem::path& path, const nlohmann::json& value) {
+  const auto text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const auto temporary = temporary_path_beside(path);
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      return;
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+  }
+}
+
+}  // namespace peloryn

@@ -70,6 +70,8 @@ Result<std::optional<City>> city_from_value(const nlohmann::json& value);
 // Reads settings.json text (object or array form); rules as for values,
 // plus duplicate keys and trailing characters.
 Result<Settings> settings_from_text(std::string_view text);
+// A city given alone as JSON text, with the rules of the text reader.
+Result<std::optional<City>> city_from_text(std::string_view text);
 
 // The field number of a key (0..18 / 0..4), or none for a key to skip.
 std::optional<std::size_t> settings_field_index(std::string_view key);

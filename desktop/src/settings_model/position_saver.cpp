@@ -1,0 +1,25 @@
+// The saver thread on the real clock, writing AppState's settings.
+
+#include <thread>
+
+#include "lib/app_state.h"
+#include "peloryn/shell/app.h"
+#include "peloryn/shell/fatal.h"
+#include "settings_model/position_saver.h"
+#include "settings_model/settings_file.h"
+
+namespace peloryn {
+
+void save_current_settings(shell::App& app) {
+  const auto state = app.state<AppState>();
+  if (!state) shell::fatal("the position saver found no AppState");
+  write_settings(app.paths(), state->clone_settings());
+}
+
+void debounced_save(shell::App& app) {
+  const SaverClock real_clock{
+      now_ms, [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }};
+  debounce_then_save(real_clock, [&app] { save_current_settings(app); });
+}
+
+}  // namespace peloryn

@@ -1,0 +1,2 @@
+// Classic clock dial.
+export function dialAngle() { return 0; }

@@ -1,0 +1,3 @@
+// Widget page entry point.
+import './core.js';
+import './clock.js';

@@ -28,4 +28,7 @@ using FatalHook = std::function<void(const FatalInfo&)>;
 FatalHook take_fatal_hook();
 void set_fatal_hook(FatalHook hook);
 
+// Sends exceptions that nothing caught (std::terminate) down the same path.
+void route_uncaught_exceptions();
+
 }  // namespace peloryn::shell

@@ -1,0 +1,57 @@
+#pragma once
+// What every backend shares: the registration names, the start of an
+// application (configured windows, then the setup hook), the page-command
+// hand-over and the event-name check.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "peloryn/result.h"
+#include "peloryn/shell/app.h"
+#include "peloryn/shell/builder.h"
+#include "peloryn/shell/commands.h"
+#include "peloryn/shell/context.h"
+
+namespace peloryn::shell {
+
+// The names in Registrations::order.
+namespace registration {
+inline constexpr std::string_view single_instance = "single-instance";
+inline constexpr std::string_view notifications = "notifications";
+inline constexpr std::string_view autostart = "autostart";
+inline constexpr std::string_view opener = "opener";
+inline constexpr std::string_view process = "process";
+inline constexpr std::string_view commands = "commands";
+inline constexpr std::string_view setup = "setup";
+}  // namespace registration
+
+bool is_registered(const Registrations& registrations, std::string_view name);
+
+// Runs on the main thread once the loop is ready: creates the configured
+// windows in order, then runs the setup hook. A window that can't be made or
+// a failing hook is fatal ("Failed to setup app: ...").
+void start_app(App& app, const AppContext& context, const SetupHook& setup);
+
+// An answer that reaches its page once; later answers are ignored.
+using AnswerSink = std::function<void(Result<nlohmann::json>)>;
+std::shared_ptr<Responder> make_responder(AnswerSink sink);
+
+// Hands a page call to the command handler; must run on the main thread.
+// A call the handler does not take is answered with the "not found" error.
+void dispatch_page_call(App& app, const CommandHandler& handler, CommandCall call);
+
+// The per-user folders after the XDG rules: config_dir is
+// $XDG_CONFIG_HOME/<identifier> (default ~/.config), local_data_dir is
+// $XDG_DATA_HOME/<identifier> (default ~/.local/share), log_dir is
+// local_data_dir/logs. A relative or empty variable is ignored; without HOME
+// a folder that needs it stays unresolved.
+AppPaths xdg_app_paths(std::string_view identifier);
+
+// The error of an event name that is_valid_event_name refuses.
+Status check_event_name(std::string_view event);
+
+}  // namespace peloryn::shell

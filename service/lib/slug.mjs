@@ -1,0 +1,25 @@
+// Turns a place name into the lower-case ASCII words of a city's path.
+const LETTERS = {
+  ß: 'ss', æ: 'ae', Æ: 'ae', ø: 'o', Ø: 'o', œ: 'oe', Œ: 'oe', ł: 'l', Ł: 'l',
+  đ: 'd', Đ: 'd', ð: 'd', Ð: 'd', þ: 'th', Þ: 'th', ı: 'i', '&': ' and ',
+};
+const SPECIAL = new RegExp(`[${Object.keys(LETTERS).join('')}]`, 'g');
+
+export function slugPart(text) {
+  return String(text)
+    .normalize('NFD')
+    .replace(/\p{M}/gu, '')
+    .replace(SPECIAL, (c) => LETTERS[c])
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, '-')
+    .replace(/^-+|-+$/g, '');
+}
+
+export const LANGS = Object.freeze(['en', 'fr', 'de', 'nl', 'tr', 'ar', 'ur', 'sv', 'da']);
+
+// The rule the settings page applies to an index row's path.
+export function slugOfPath(path) {
+  const parts = path.split('/').filter((p) => p !== '');
+  if (parts.length > 0 && LANGS.includes(parts[0])) parts.shift();
+  return parts.join('/');
+}

@@ -1,0 +1,40 @@
+# The embedded asset table: peloryn_asset_gen (a host program) turns the 32
+# files of the web front end into asset_table.cpp in the build folder, which
+# goes into peloryn_native. Nothing of src/ is read at run time.
+
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+
+add_executable(peloryn_asset_gen ${CMAKE_CURRENT_SOURCE_DIR}/tools/asset_gen.cpp)
+target_link_libraries(peloryn_asset_gen PRIVATE PkgConfig::BROTLI OpenSSL::Crypto PkgConfig::LIBPNG)
+
+set(PELORYN_FRONTEND_DIR ${PROJECT_SOURCE_DIR}/src)
+set(PELORYN_ASSET_FILES
+  index.html setup.html
+  js/core.js js/widget.js js/clock.js js/setup.js js/credits.js
+  css/fonts.css css/widget.css css/setup.css
+  i18n/en.json i18n/fr.json i18n/de.json i18n/nl.json i18n/tr.json
+  i18n/ar.json i18n/ur.json i18n/sv.json i18n/da.json
+  fonts/marcellus-latin-400-normal.woff2
+  fonts/source-sans-3-latin-400-normal.woff2
+  fonts/source-sans-3-latin-600-normal.woff2
+  fonts/source-sans-3-latin-700-normal.woff2
+  fonts/noto-naskh-arabic-arabic-400-normal.woff2
+  fonts/noto-naskh-arabic-arabic-700-normal.woff2
+  fonts/LICENSE-Marcellus.txt fonts/LICENSE-SourceSans3.txt fonts/LICENSE-NotoNaskhArabic.txt
+  sounds/chime.wav sounds/adhan-sunni.ogg sounds/adhan-fajr.ogg sounds/adhan-shia.ogg)
+# The order in which the script hashes are stored.
+set(PELORYN_HASHED_SCRIPTS js/setup.js js/widget.js js/clock.js js/core.js js/credits.js)
+set(PELORYN_WINDOW_ICON ${CMAKE_CURRENT_SOURCE_DIR}/icons/32x32.png)
+
+list(TRANSFORM PELORYN_ASSET_FILES PREPEND ${PELORYN_FRONTEND_DIR}/ OUTPUT_VARIABLE asset_inputs)
+set(asset_table ${CMAKE_CURRENT_BINARY_DIR}/generated/asset_table.cpp)
+add_custom_command(
+  OUTPUT ${asset_table}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
+  COMMAND peloryn_asset_gen --out ${asset_table} --root ${PELORYN_FRONTEND_DIR}
+          --icon ${PELORYN_WINDOW_ICON} --hash ${PELORYN_HASHED_SCRIPTS}
+          --files ${PELORYN_ASSET_FILES}
+  DEPENDS peloryn_asset_gen ${asset_inputs} ${PELORYN_WINDOW_ICON}
+  COMMENT "Compressing the web front end into the asset table"
+  VERBATIM)
+target_sources(peloryn_native PRIVATE ${asset_table})

@@ -131,8 +131,13 @@ bool starts_with_byte_order_mark(std::string_view text) {
 
 Result<JsonNode> node_from_text(std::string_view text) {
   if (!is_valid_utf8(text)) return Error{"invalid UTF-8"};
-  // The JSON lexer would skip a byte-order mark; it is not whitespace here.
+  // The JSON lexer would skip a byte-order mark, and would take a NUL byte
+  // for the end of the input; neither may stand outside a string here, and
+  // inside one a raw NUL is invalid anyway.
   if (starts_with_byte_order_mark(text)) return Error{"invalid JSON at byte 0"};
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+    return Error{"invalid JSON at byte " + std::to_string(nul)};
+  }
   NodeBuilder builder;
   if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder)) {
     return Error{builder.error()};

@@ -1,0 +1,181 @@
+// settings.json in a real temporary folder: reading in its failure cases
+// and the write through settings.json.tmp and one replace.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "settings_model/settings_file.h"
+
+namespace peloryn {
+
+// Failures show the record as its compact JSON.
+void PrintTo(const Settings& settings, std::ostream* out) { *out << settings_to_json(settings); }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class SettingsFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::temp_directory_path() /
+            ("peloryn-settings-" + std::to_string(::getpid()) + "-" + info->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    paths_.config_dir = root_ / "config" / "com.peloryn.desktop";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path file() const { return *paths_.config_dir / "settings.json"; }
+  fs::path temporary() const { return *paths_.config_dir / "settings.json.tmp"; }
+  void put(const std::string& bytes) const {
+    fs::create_directories(*paths_.config_dir);
+    write_bytes(file(), bytes);
+  }
+
+  fs::path root_;
+  shell::AppPaths paths_;
+};
+
+Settings with_city() {
+  Settings s = normalize_settings(default_settings());
+  s.city = City{"de/berlin", "Berlin", "", "DE", "Europe/Berlin"};
+  s.lang = "de";
+  s.pos = Position{3, 4};
+  return s;
+}
+
+TEST_F(SettingsFile, PathIsInTheConfigFolder) {
+  EXPECT_EQ(settings_path(paths_), file());
+  EXPECT_EQ(settings_path(shell::AppPaths{}), std::nullopt);
+}
+
+TEST_F(SettingsFile, MissingFileGivesTheDefaults) {
+  EXPECT_EQ(read_settings_file(paths_), default_settings());
+  const Settings normalised = normalize_settings(read_settings_file(paths_));
+  EXPECT_EQ(normalised.sound, "off");
+  EXPECT_FALSE(normalised.adhan);
+  EXPECT_FALSE(normalised.city);
+}
+
+TEST_F(SettingsFile, ReadingRules) {
+  const std::string city = R"("city":["de/berlin","Berlin"])";
+  Settings berlin = default_settings();
+  berlin.city = City{"de/berlin", "Berlin", "", "", ""};
+  Settings berlin_fr = berlin;
+  berlin_fr.lang = "fr";
+  Settings array_form = default_settings();
+  array_form.city = berlin.city;
+  array_form.school = "shia";
+
+  const std::vector<std::pair<std::string, Settings>> cases = {
+      {"{" + city + "}", berlin},
+      {"{" + city + ",\"unknown\":[1,2],\"lang\":\"fr\"}", berlin_fr},
+      {"{" + city + "}\n\n  \r\n", berlin},
+      {R"([["de/berlin","Berlin"],"shia"])", array_form},
+      // Each of these loses everything, the city included.
+      {"\xEF\xBB\xBF{" + city + "}", default_settings()},
+      {"{" + city + ",\"school\":\"sunni\",\"school\":\"shia\"}", default_settings()},
+      {"{" + city + ",\"notify\":\"5\"}", default_settings()},
+      {"{" + city + "}x", default_settings()},
+      {"{" + city + std::string("}\n\0", 3), default_settings()},
+      {"{\"city\":[\"de/berlin\",\"Berl\xFF\"]}", default_settings()},
+      {"{" + city, default_settings()},
+      {"", default_settings()},
+      {" \n ", default_settings()},
+      {"null", default_settings()},
+  };
+  for (const auto& [content, expected] : cases) {
+    SCOPED_TRACE(content);
+    put(content);
+    EXPECT_EQ(read_settings_file(paths_), expected);
+  }
+}
+
+TEST_F(SettingsFile, UnreadableFileGivesTheDefaults) {
+  fs::create_directories(file());  // a folder where the file should be
+  EXPECT_EQ(read_settings_file(paths_), default_settings());
+}
+
+TEST_F(SettingsFile, NoFolderMeansNoFileAtAll) {
+  const shell::AppPaths unresolved;
+  write_settings(unresolved, with_city());
+  EXPECT_EQ(read_settings_file(unresolved), default_settings());
+  EXPECT_FALSE(fs::exists(*paths_.config_dir));
+}
+
+TEST_F(SettingsFile, WriteCreatesTheFolderAndReplacesTheFile) {
+  write_settings(paths_, normalize_settings(default_settings()));
+  write_settings(paths_, with_city());
+  EXPECT_EQ(read_bytes(file()), settings_to_pretty_json(with_city()));
+  EXPECT_FALSE(fs::exists(temporary()));
+  EXPECT_EQ(read_settings_file(paths_), with_city());
+}
+
+TEST_F(SettingsFile, FailedTemporaryWriteLeavesTheOldFile) {
+  put("{\"lang\":\"nl\"}");
+  fs::create_directories(temporary());  // the temporary file cannot be opened
+  write_settings(paths_, with_city());
+  EXPECT_EQ(read_bytes(file()), "{\"lang\":\"nl\"}");
+}
+
+TEST_F(SettingsFile, FailedReplaceLeavesTheOldContent) {
+  fs::create_directories(file());
+  write_bytes(file() / "keep", "old");  // a non-empty folder cannot be replaced
+  write_settings(paths_, with_city());
+  EXPECT_TRUE(fs::is_directory(file()));
+  EXPECT_EQ(read_bytes(file() / "keep"), "old");
+  // The temporary file stays behind; the next save overwrites it.
+  EXPECT_EQ(read_bytes(temporary()), settings_to_pretty_json(with_city()));
+}
+
+TEST_F(SettingsFile, ConcurrentWritesNeverMixTheirTexts) {
+  constexpr int kThreads = 6;
+  constexpr int kWrites = 100;
+  std::vector<Settings> variants;
+  std::set<std::string> texts;
+  for (int i = 0; i < kThreads; ++i) {
+    Settings s = with_city();
+    // Different lengths, so that an interleaved write would show.
+    s.city->name = std::string(static_cast<std::size_t>(1 + i * 300), static_cast<char>('a' + i));
+    variants.push_back(s);
+    texts.insert(settings_to_pretty_json(s));
+  }
+  write_settings(paths_, variants[0]);
+  std::atomic<int> writing{kThreads};
+  std::vector<std::thread> writers;
+  for (int i = 0; i < kThreads; ++i) {
+    writers.emplace_back([&, i] {
+      for (int n = 0; n < kWrites; ++n) write_settings(paths_, variants[static_cast<std::size_t>(i)]);
+      --writing;
+    });
+  }
+  // Every look at settings.json while they write finds one whole text.
+  int torn = 0;
+  while (writing > 0) {
+    if (texts.count(read_bytes(file())) == 0) ++torn;
+  }
+  for (auto& writer : writers) writer.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(texts.count(read_bytes(file())), 1U);
+  EXPECT_FALSE(fs::exists(temporary()));
+}
+
+}  // namespace
+}  // namespace peloryn

@@ -1,6 +1,133 @@
-// Shared page helpers over the page bridge.
-const bridge = globalThis.__PELORYN__;
+// The pages' one road to the native side, and what both pages need to show
+// prayer times: string tables, dates and times in the city's zone, and the
+// month documents around today. The instants arrive as Unix seconds and are
+// only formatted here, always in the city's zone, never in the machine's.
+
+// Taken once: the shell defines it, frozen, before any page script runs.
+const shell = globalThis.__PELORYN__;
+
+const NO_BRIDGE = 'the page bridge is not available';
+
+function noBridge() {
+  return Promise.reject(new Error(NO_BRIDGE));
+}
+
+export const FIVE = Object.freeze(['fajr', 'dhuhr', 'asr', 'maghrib', 'isha']);
+export const SIX = Object.freeze(['fajr', 'sunrise', 'dhuhr', 'asr', 'maghrib', 'isha']);
+
+// Resolves with the command's JSON answer, rejects with its error text.
 export function invoke(command, args) {
-  if (!bridge) return Promise.reject('bridge unavailable');
-  return bridge.invoke(command, args);
+  if (!shell) return noBridge();
+  return shell.invoke(command, args);
+}
+
+// Settles once the subscription holds; the handler gets {event, payload}.
+export function listen(event, handler) {
+  if (!shell) return noBridge();
+  return shell.listen(event, handler);
+}
+
+const missingWindow = Object.freeze({
+  label: '',
+  startDragging: noBridge,
+  close: noBridge,
+});
+
+export function currentWindow() {
+  return shell ? shell.window : missingWindow;
+}
+
+async function fetchTable(url) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
+  return response.json();
+}
+
+// English stands in only for a table that cannot be fetched; a table that
+// arrives but does not parse fails, so a broken asset is not hidden.
+export async function loadStrings(lang) {
+  let response = null;
+  try {
+    response = await fetch(`i18n/${lang}.json`);
+  } catch {
+    response = null;
+  }
+  if (response && response.ok) return response.json();
+  return fetchTable('i18n/en.json');
+}
+
+const PLACEHOLDER = /\{(\w+)\}/g;
+
+export function fill(text, values) {
+  const source = text === undefined || text === null ? '' : String(text);
+  const named = values ?? {};
+  return source.replace(PLACEHOLDER, (whole, name) =>
+    Object.prototype.hasOwnProperty.call(named, name) ? String(named[name]) : whole);
+}
+
+export function applyLanguage(S) {
+  const root = document.documentElement;
+  root.lang = S.lang;
+  root.dir = S.dir;
+}
+
+export function ymdIn(ms, tz) {
+  const parts = new Intl.DateTimeFormat('en-CA', {
+    timeZone: tz, year: 'numeric', month: '2-digit', day: '2-digit',
+  }).formatToParts(new Date(ms));
+  const part = (type) => parts.find((p) => p.type === type).value;
+  return `${part('year')}-${part('month')}-${part('day')}`;
+}
+
+// Noon keeps the date right whatever the number of days.
+export function addDaysISO(iso, days) {
+  const at = new Date(`${iso}T12:00:00Z`);
+  at.setUTCDate(at.getUTCDate() + days);
+  return at.toISOString().slice(0, 10);
+}
+
+export function clockFormatter(S, tz, hour12) {
+  const twelve = hour12 === true || hour12 === false ? hour12 : S.hour12 === true;
+  const formatter = new Intl.DateTimeFormat(S.locale, {
+    timeZone: tz,
+    hour: twelve ? 'numeric' : '2-digit',
+    minute: '2-digit',
+    hour12: twelve,
+  });
+  return (seconds) => formatter.format(new Date(seconds * 1000));
+}
+
+const two = (n) => String(n).padStart(2, '0');
+
+export function countdown(ms) {
+  const s = Math.max(0, Math.round(ms / 1000));
+  const h = Math.floor(s / 3600);
+  const m = Math.floor((s % 3600) / 60);
+  const x = s % 60;
+  return h > 0 ? `${h}:${two(m)}:${two(x)}` : `${m}:${two(x)}`;
+}
+
+// Yesterday, today and tomorrow in the city's zone: one month on most days,
+// two at a month's first and last day. Months are asked one after another
+// so the native side never fetches two of them at once for one page.
+export async function loadDays(tz, now = Date.now()) {
+  const today = ymdIn(now, tz);
+  const months = [...new Set(
+    [addDaysISO(today, -1), today, addDaysISO(today, 1)].map((d) => d.slice(0, 7)))];
+  const docs = [];
+  for (const month of months) {
+    try {
+      const doc = await invoke('get_times', { month });
+      if (doc && typeof doc === 'object') docs.push(doc);
+    } catch {
+      // A month the native side cannot give is left out.
+    }
+  }
+  if (docs.length === 0) return null;
+  const days = {};
+  for (const doc of docs) {
+    for (const day of doc.days ?? []) days[day.date] = day;
+  }
+  const head = docs.find((doc) => doc.month === today.slice(0, 7)) ?? docs[0];
+  return { head, days, today };
 }

@@ -1,3 +1,414 @@
-// Widget page entry point.
-import './core.js';
-import './clock.js';
+// The desktop widget: the next prayer with its countdown and progress, the
+// Hijri line, the day's times when expanded, the classic clock, and the
+// reminder sounds. The native side fits the window to the measured stack.
+
+import {
+  FIVE, SIX, invoke, listen, currentWindow, loadStrings, fill, applyLanguage,
+  ymdIn, addDaysISO, clockFormatter, countdown, loadDays,
+} from './core.js';
+import { buildDial, updateDial } from './clock.js';
+
+const $ = (id) => document.getElementById(id);
+const root = document.documentElement;
+const stack = $('stack');
+const card = $('card');
+const dial = $('dial');
+const chime = $('chime');
+const adhan = $('adhan');
+const stopButton = $('stop');
+const updateButton = $('update');
+
+const DRAG_THRESHOLD = 4;
+const OFFLINE_AFTER_S = 2 * 86400;
+const CALLS = {
+  sunni: 'sounds/adhan-sunni.ogg',
+  fajr: 'sounds/adhan-fajr.ogg',
+  shia: 'sounds/adhan-shia.ogg',
+};
+
+const page = {
+  settings: null,
+  info: { vibrancy: true },
+  S: null,
+  data: null,
+  fmt: null,
+  expanded: false,
+  press: null,
+  clockShown: false,
+};
+
+// The countdown's bold part, made once when the first tick runs.
+let countText = null;
+
+const ignore = () => {};
+const state = () => card.dataset.state;
+
+function setText(node, text) {
+  if (node.textContent !== text) node.textContent = text;
+}
+
+function send(command, args) {
+  invoke(command, args).catch(ignore);
+}
+
+// Start
+
+async function start() {
+  const [settings, info] = await Promise.all([
+    invoke('get_settings'),
+    invoke('app_info').catch(() => null),
+  ]);
+  page.settings = settings;
+  if (info && typeof info === 'object') page.info = info;
+
+  const S = await loadStrings(settings.lang);
+  page.S = S;
+  applyLanguage(S);
+
+  const floating = settings.clock !== false;
+  root.classList.toggle('medium', settings.size === 'medium');
+  root.classList.toggle('floating', floating);
+  root.classList.toggle('solid', !floating && page.info.vibrancy === false);
+  root.dataset.theme = settings.theme || 'auto';
+
+  page.expanded = settings.expanded === true;
+
+  $('next-label').textContent = S.app.next;
+  $('open-site').textContent = S.app.viewOn;
+  const gear = $('open-settings');
+  gear.setAttribute('aria-label', S.app.settings);
+  gear.title = S.app.settings;
+  stopButton.textContent = `■ ${S.app.stop}`;
+
+  page.clockShown = floating;
+  $('clock').hidden = !floating;
+  if (floating) buildDial(dial, S);
+
+  await Promise.all([
+    listen('settings-changed', () => window.location.reload()),
+    listen('times-updated', () => { reload().catch(ignore); }),
+    listen('toggle-expand', () => { if (state() === 'ready') setExpanded(!page.expanded, true); }),
+    listen('play-sound', (event) => playSound(event?.payload)),
+    listen('update-available', showUpdate),
+  ]);
+  setInterval(() => { if (state() === 'ready') tick(); }, 1000);
+
+  await reload();
+}
+
+function showStartFailure(error) {
+  const text = error && error.message ? error.message : String(error);
+  const note = document.createElement('p');
+  Object.assign(note.style, {
+    margin: '12px',
+    padding: '10px',
+    borderRadius: '6px',
+    background: '#8A1C1C',
+    color: '#FFFFFF',
+    font: '14px system-ui, sans-serif',
+  });
+  note.textContent = `Peloryn could not start: ${text}`;
+  document.body.prepend(note);
+  card.dataset.state = 'ready';
+}
+
+// Reload: the days around today, then everything drawn from them. A reload
+// asked for while one runs is run once more after it, so the last answer
+// always wins and the tick does not pile up reloads at midnight.
+
+let reloading = null;
+let reloadAgain = false;
+
+function reload() {
+  if (reloading) {
+    reloadAgain = true;
+    return reloading;
+  }
+  reloading = (async () => {
+    try {
+      do {
+        reloadAgain = false;
+        await loadAndShow();
+      } while (reloadAgain);
+    } finally {
+      reloading = null;
+    }
+  })();
+  return reloading;
+}
+
+async function loadAndShow() {
+  const { settings, S } = page;
+  if (!settings.city) {
+    showEmpty(S.app.chooseCity);
+    return;
+  }
+  const data = await loadDays(settings.city.tz);
+  if (!data) {
+    showEmpty(S.app.noData);
+    return;
+  }
+  page.data = data;
+  const { head } = data;
+  page.fmt = clockFormatter(S, head.city.tz, settings.hour12);
+
+  card.dataset.state = 'ready';
+  $('empty').hidden = true;
+  $('compact').hidden = false;
+
+  const city = $('city');
+  city.textContent = head.city.name;
+  city.title = `${head.city.name}, ${head.city.countryName}`;
+
+  const age = Date.now() / 1000 - head.generated;
+  $('calc').textContent = age > OFFLINE_AFTER_S ? S.app.offline : head.calc.methodLabel;
+
+  showFull();
+  showHijri();
+  tick();
+  setExpanded(page.expanded, false);
+}
+
+function showEmpty(text) {
+  card.dataset.state = 'empty';
+  $('compact').hidden = true;
+  $('full').hidden = true;
+  $('empty').hidden = false;
+  $('empty-text').textContent = text;
+  requestFit();
+}
+
+const hijriText = (hijri) => [hijri?.d, hijri?.month, hijri?.y].join(' ');
+
+function showHijri() {
+  const { days, today } = page.data;
+  const day = days[today];
+  if (!day) return;
+  $('hdate').textContent = hijriText(day.hijri);
+
+  let event = null;
+  let text = '';
+  const tomorrow = days[addDaysISO(today, 1)];
+  if (day.events?.length) {
+    [event] = day.events;
+    text = event.name;
+  } else if (tomorrow?.events?.length) {
+    [event] = tomorrow.events;
+    text = fill(page.S.app.tomorrowEvent, { name: event.name });
+  }
+  const occasion = $('hevent');
+  occasion.textContent = text ?? '';
+  occasion.title = event?.about ?? '';
+  occasion.classList.toggle('major', event?.major === true);
+  occasion.hidden = !text;
+}
+
+function timeRow(key, day, head) {
+  const { S, fmt } = page;
+  const item = document.createElement('li');
+  item.dataset.key = key;
+  if (key === 'sunrise') item.className = 'rise';
+  const name = document.createElement('span');
+  name.className = 'name';
+  name.textContent = S.prayers[key];
+  const time = document.createElement('span');
+  time.className = 't';
+  time.textContent = fmt(day.times[key]);
+  item.append(name, time);
+  if (key === 'asr' && day.asrAlt) {
+    const label = head.calc?.asr === 'hanafi' ? S.site.asrStandardShort : S.site.asrHanafiShort;
+    const alt = document.createElement('span');
+    alt.className = 'alt';
+    alt.textContent = `${label} ${fmt(day.asrAlt)}`;
+    item.append(alt);
+  }
+  return item;
+}
+
+function showFull() {
+  const { data, S } = page;
+  const day = data.days[data.today];
+  if (!day) return;
+  const { head } = data;
+  $('greg').textContent = new Intl.DateTimeFormat(S.locale, {
+    timeZone: head.city.tz, weekday: 'long', day: 'numeric', month: 'long',
+  }).format(new Date());
+  $('hijri').textContent = hijriText(day.hijri);
+  $('times').replaceChildren(...SIX.map((key) => timeRow(key, day, head)));
+
+  const bearing = Number(head.qibla?.bearing ?? 0);
+  $('qibla').textContent = fill(S.app.qibla, { deg: new Intl.NumberFormat(S.locale).format(bearing) });
+  document.querySelector('.qibla .arrow').style.transform = `rotate(${bearing}deg)`;
+  $('calc').title = `${head.calc.methodLabel} · ${head.calc.asrLabel}`;
+}
+
+// Tick: once a second only what moves is written.
+
+function schedule(days, today) {
+  const entries = [];
+  for (const iso of [addDaysISO(today, -1), today, addDaysISO(today, 1)]) {
+    const day = days[iso];
+    if (!day) continue;
+    for (const key of FIVE) entries.push({ key, at: day.times[key] * 1000, iso });
+  }
+  return entries;
+}
+
+function countdownNode() {
+  if (!countText) {
+    const pattern = String(page.S.app.in ?? '');
+    const at = pattern.indexOf('{t}');
+    const before = at < 0 ? pattern : pattern.slice(0, at);
+    const after = at < 0 ? '' : pattern.slice(at + 3);
+    const bold = document.createElement('b');
+    countText = document.createTextNode('');
+    bold.append(countText);
+    $('count').replaceChildren(document.createTextNode(before), bold, document.createTextNode(after));
+  }
+  return countText;
+}
+
+function markCurrent(key) {
+  for (const item of $('times').children) {
+    const current = item.dataset.key === key;
+    if (item.classList.contains('is-current') === current) continue;
+    item.classList.toggle('is-current', current);
+    if (current) item.setAttribute('aria-current', 'true');
+    else item.removeAttribute('aria-current');
+  }
+}
+
+function tick() {
+  const { data, S, fmt } = page;
+  if (!data) return;
+  const now = Date.now();
+  const tz = data.head.city.tz;
+  const today = ymdIn(now, tz);
+  if (today !== data.today) {
+    if (!reloading) reload().catch(ignore);
+    return;
+  }
+  const entries = schedule(data.days, today);
+  const at = entries.findIndex((entry) => entry.at > now);
+  if (at < 0) return;
+  const next = entries[at];
+  const cur = at > 0 ? entries[at - 1] : null;
+
+  setText($('next-name'), S.prayers[next.key]);
+  setText($('next-time'), fmt(next.at / 1000));
+  const text = countdownNode();
+  const left = countdown(next.at - now);
+  if (text.data !== left) text.data = left;
+
+  if (page.clockShown) updateDial(dial, now, tz, entries, next.at, S.prayers);
+
+  const share = cur ? (now - cur.at) / (next.at - cur.at) : 0;
+  const width = `${Math.min(100, Math.max(0, share * 100)).toFixed(2)}%`;
+  const bar = $('progress');
+  if (bar.style.width !== width) bar.style.width = width;
+
+  markCurrent(cur && cur.iso === data.today ? cur.key : 'isha');
+}
+
+// Expansion and fitting
+
+function setExpanded(on, save) {
+  page.expanded = on;
+  $('full').hidden = !(on && state() === 'ready');
+  if (save) send('set_expanded', { expanded: on });
+  requestFit();
+}
+
+function requestFit() {
+  requestAnimationFrame(() => {
+    const box = stack.getBoundingClientRect();
+    send('fit_widget', {
+      width: Math.ceil(box.width),
+      height: Math.ceil(box.height),
+      expanded: page.expanded && state() === 'ready',
+    });
+  });
+}
+
+// Pointer: a press becomes a drag past a few pixels, else a click.
+
+stack.addEventListener('pointerdown', (event) => {
+  if (event.button !== 0 || event.target.closest('button')) return;
+  page.press = { x: event.screenX, y: event.screenY };
+});
+
+stack.addEventListener('pointermove', (event) => {
+  if (!page.press) return;
+  const dx = event.screenX - page.press.x;
+  const dy = event.screenY - page.press.y;
+  if (Math.hypot(dx, dy) <= DRAG_THRESHOLD) return;
+  page.press = null;
+  currentWindow().startDragging().catch(ignore);
+});
+
+stack.addEventListener('pointerup', (event) => {
+  if (!page.press) return;
+  page.press = null;
+  if (!card.contains(event.target)) return;
+  if (state() === 'empty') {
+    send('open_settings', { focus: page.settings?.city ? '' : 'city' });
+  } else if (state() === 'ready' && !event.target.closest('button')) {
+    setExpanded(!page.expanded, true);
+  }
+});
+
+$('open-site').addEventListener('click', () => send('open_city_page'));
+$('open-settings').addEventListener('click', () => send('open_settings'));
+updateButton.addEventListener('click', () => send('install_update'));
+stopButton.addEventListener('click', stopCall);
+
+// The sheen follows the pointer and rests when it leaves.
+
+card.addEventListener('pointermove', (event) => {
+  const box = card.getBoundingClientRect();
+  if (box.width === 0 || box.height === 0) return;
+  card.style.setProperty('--mx', `${(((event.clientX - box.left) / box.width) * 100).toFixed(1)}%`);
+  card.style.setProperty('--my', `${(((event.clientY - box.top) / box.height) * 100).toFixed(1)}%`);
+});
+
+card.addEventListener('pointerleave', () => {
+  card.style.removeProperty('--mx');
+  card.style.removeProperty('--my');
+});
+
+// Sounds
+
+function playSound(payload) {
+  const kind = typeof payload === 'string' ? payload : 'chime';
+  const file = CALLS[kind];
+  if (!file) {
+    chime.currentTime = 0;
+    chime.play().catch(ignore);
+    return;
+  }
+  adhan.src = file;
+  adhan.currentTime = 0;
+  adhan.play().then(() => {
+    stopButton.hidden = false;
+    requestFit();
+  }, ignore);
+}
+
+function stopCall() {
+  adhan.pause();
+  adhan.removeAttribute('src');
+  adhan.load();
+  stopButton.hidden = true;
+  requestFit();
+}
+
+adhan.addEventListener('ended', stopCall);
+
+function showUpdate() {
+  updateButton.hidden = false;
+  updateButton.disabled = false;
+  updateButton.textContent = page.S.app.update;
+  requestFit();
+}
+
+start().catch(showStartFailure);

@@ -188,7 +188,9 @@ std::string tool_hash(const std::string& script) {
   std::string out;
   char buffer[128];
   while (pipe && std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  if (pipe) EXPECT_EQ(pclose(pipe), 0);
+  if (pipe) {
+    EXPECT_EQ(pclose(pipe), 0);
+  }
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return "'sha256-" + out + "'";
 }

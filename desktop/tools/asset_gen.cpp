@@ -71,11 +71,12 @@ std::optional<Bytes> read_file(const std::string& path) {
 
 std::optional<Bytes> compress(const Bytes& plain, LineEnds kind, std::string_view key) {
   const bool font = key.ends_with(".woff2");
+  const bool packed = font || key.ends_with(".ogg");
   const BrotliEncoderMode mode =
       kind == LineEnds::binary ? (font ? BROTLI_MODE_FONT : BROTLI_MODE_GENERIC) : BROTLI_MODE_TEXT;
-  // The fonts and the Ogg files are compressed already; a lower quality
-  // stores them just as small and keeps the build quick.
-  const int quality = kind == LineEnds::binary ? 5 : BROTLI_MAX_QUALITY;
+  // The fonts and the Ogg files are compressed already: a low quality
+  // stores them about as small and keeps the build quick.
+  const int quality = packed ? 5 : BROTLI_MAX_QUALITY;
   std::size_t size = BrotliEncoderMaxCompressedSize(plain.size());
   if (size == 0) size = plain.size() + 1024;
   Bytes out(size);

@@ -1,0 +1,86 @@
+// Debian's chromium through playwright-core (never a downloaded browser),
+// and pages opened with the test-side bridge, a fixed clock and a chosen
+// time zone, so no test depends on the machine's zone or the real date.
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { bridgeScript } from './bridge.js';
+import { REPO_ROOT } from './server.js';
+
+export const CHROMIUM = process.env.PELORYN_CHROMIUM ?? '/usr/bin/chromium';
+export const SCREENSHOT_DIR = path.join(REPO_ROOT, 'build', 'page-screenshots');
+
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: CHROMIUM,
+    args: [
+      '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      // The widget starts reminder sounds without a user gesture, as the
+      // configured web view allows.
+      '--autoplay-policy=no-user-gesture-required',
+    ],
+  });
+}
+
+// Opens `pagePath` of the server with the bridge answering `answers`. The
+// clock stands still at `now` (ms or a date text) until the test moves it;
+// `bridge: false` leaves the page without a bridge object.
+export async function openPage(browser, server, {
+  pagePath = 'index.html',
+  now,
+  timezoneId = 'UTC',
+  colorScheme = 'light',
+  reducedMotion = 'no-preference',
+  viewport = { width: 480, height: 900 },
+  answers = {},
+  bridge = true,
+  windowFailures,
+  label = 'widget',
+  waitFor = true,
+} = {}) {
+  const context = await browser.newContext({ timezoneId, colorScheme, reducedMotion, viewport, locale: 'en-GB' });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  if (bridge) await page.addInitScript({ content: bridgeScript({ answers, windowFailures, label }) });
+  const start = new Date(now).getTime();
+  await page.clock.install({ time: start - 1000 });
+  await page.clock.pauseAt(start);
+  await page.goto(new URL(pagePath, server.url).href, { waitUntil: 'domcontentloaded' });
+  if (waitFor) await waitUntil(page, () => document.getElementById('card')?.dataset.state !== 'loading');
+  return { page, context, errors, close: () => context.close() };
+}
+
+// Polls from the test side: the page's own timers are under the fake clock.
+export async function waitUntil(page, predicate, arg, { timeout = 5000 } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    if (await page.evaluate(predicate, arg)) return;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${predicate}`);
+    await new Promise((resolve) => { setTimeout(resolve, 10); });
+  }
+}
+
+export const calls = (page) => page.evaluate(() => globalThis.__PELORYN_TEST__.calls());
+export const invocations = async (page, command) =>
+  (await calls(page)).filter((c) => c.kind === 'invoke' && (!command || c.command === command));
+export const emit = (page, event, payload) =>
+  page.evaluate(([e, p]) => globalThis.__PELORYN_TEST__.emit(e, p), [event, payload]);
+export const release = (page, id) => page.evaluate((i) => globalThis.__PELORYN_TEST__.release(i), id);
+export const setAnswer = (page, command, answer) =>
+  page.evaluate(([c, a]) => globalThis.__PELORYN_TEST__.setAnswer(c, a), [command, answer]);
+export const clearCalls = (page) => page.evaluate(() => globalThis.__PELORYN_TEST__.clearCalls());
+
+// Saves a picture of the region around `selector` under the build folder.
+export async function screenshot(page, name, selector = 'body', margin = 12) {
+  await mkdir(SCREENSHOT_DIR, { recursive: true });
+  const box = await page.locator(selector).boundingBox();
+  const clip = {
+    x: Math.max(0, box.x - margin), y: Math.max(0, box.y - margin),
+    width: box.width + 2 * margin, height: box.height + 2 * margin,
+  };
+  const file = path.join(SCREENSHOT_DIR, `${name}.png`);
+  await page.screenshot({ path: file, clip });
+  return file;
+}

@@ -5,6 +5,7 @@ import { countryNamer } from './countries.mjs';
 import { loadCountryDefaults } from './defaults.mjs';
 import { loadLabels } from './labels.mjs';
 import { loadOccasions } from './occasions.mjs';
+import { searchIndex } from './search-index.mjs';
 
 const REPO = new URL('../../', import.meta.url);
 
@@ -26,12 +27,15 @@ export function createContext({
   position = null,
   now = () => Date.now(),
 } = {}) {
+  const cities = loadCities();
+  const countryName = countryNamer();
   return Object.freeze({
-    cities: loadCities(),
+    cities,
     labels: loadLabels(stringsDir),
     occasions: loadOccasions(),
     countryDefaults: loadCountryDefaults(),
-    countryName: countryNamer(),
+    countryName,
+    searchIndex: searchIndex(cities, countryName),
     version,
     position,
     now,

@@ -4,7 +4,6 @@ import http from 'node:http';
 import { buildMonthDocument } from './month.mjs';
 import { cityPage, downloadPage, notFoundPage } from './pages.mjs';
 import { RequestError, parseLang, parseTarget, timesRequest } from './request.mjs';
-import { searchRows } from './search-index.mjs';
 import { LANGS } from './slug.mjs';
 import { zonedFields } from './zoned.mjs';
 
@@ -16,17 +15,18 @@ function generatedAt(ctx) {
   return Math.floor(ctx.now() / 1000 / DAY) * DAY;
 }
 
-function send(res, status, type, body) {
+function send(res, status, type, text) {
+  const body = Buffer.from(text, 'utf8');
   res.writeHead(status, {
     'content-type': type,
-    'content-length': Buffer.byteLength(body),
+    'content-length': body.length,
     'cache-control': 'no-cache',
   });
   res.end(body);
 }
 
-const sendJson = (res, status, value) =>
-  send(res, status, 'application/json; charset=utf-8', JSON.stringify(value));
+const JSON_TYPE = 'application/json; charset=utf-8';
+const sendJson = (res, status, value) => send(res, status, JSON_TYPE, JSON.stringify(value));
 const sendHtml = (res, status, html) => send(res, status, 'text/html; charset=utf-8', html);
 
 function times(ctx, query) {
@@ -63,7 +63,7 @@ function route(ctx, req, res) {
   if (path === '/api/locate') return sendJson(res, 200, locate(ctx));
   if (path === '/desktop/update/latest.json') return sendJson(res, 200, { version: ctx.version });
   const index = /^\/data\/search-(.*)\.json$/.exec(path);
-  if (index) return sendJson(res, 200, searchRows(ctx, parseLang(index[1])));
+  if (index) return send(res, 200, JSON_TYPE, ctx.searchIndex(parseLang(index[1])));
   if (path === '/desktop' || path === '/desktop/') return sendHtml(res, 200, downloadPage(ctx.version));
   if (segments[0] === 'api' || segments[0] === 'data') throw new RequestError(404, 'no such address');
   const html = segments.length > 0 ? cityPageFor(ctx, segments) : null;

@@ -1,0 +1,20 @@
+#pragma once
+// The nine embedded table texts, in the order of LANGS. The definition is
+// generated at build time from src/i18n/*.json (desktop/cmake/translations.cmake).
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace peloryn {
+
+struct TranslationSource {
+  std::string_view code;
+  std::string_view text;
+};
+
+inline constexpr std::size_t TRANSLATION_SOURCES_COUNT = 9;
+
+extern const std::array<TranslationSource, TRANSLATION_SOURCES_COUNT> TRANSLATION_SOURCES;
+
+}  // namespace peloryn

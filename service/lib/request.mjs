@@ -14,9 +14,10 @@ export class RequestError extends Error {
   }
 }
 
-function decode(text) {
+// A "+" is a space in a query, and itself in a path.
+function decode(text, plusIsSpace = true) {
   try {
-    return decodeURIComponent(text.replace(/\+/g, ' '));
+    return decodeURIComponent(plusIsSpace ? text.replace(/\+/g, ' ') : text);
   } catch {
     throw new RequestError(400, 'the address is not valid UTF-8 percent-encoding');
   }
@@ -38,7 +39,7 @@ export function parseTarget(rawUrl) {
     const value = decode(eq < 0 ? '' : pair.slice(eq + 1));
     if (!query.has(key)) query.set(key, value);
   }
-  const path = decode(rawPath);
+  const path = decode(rawPath, false);
   return { path, segments: path.split('/').filter((s) => s !== ''), query };
 }
 

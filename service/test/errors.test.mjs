@@ -50,6 +50,15 @@ describe('bad requests', () => {
     });
   }
 
+  it('accepts the first and the last month of the years it serves', async () => {
+    for (const m of ['1900-01', '2100-12']) {
+      const res = await getJson(service, times({ ...good, month: m }));
+      assert.equal(res.status, 200, m);
+      assert.equal(res.body.month, m);
+      assert.equal(res.body.days.length, 31);
+    }
+  });
+
   it('the Jafari school ignores method and asr keys instead of refusing them', async () => {
     const res = await getJson(service, times({ ...good, school: 'shia', method: 'Greenwich', asr: 'maliki' }));
     assert.equal(res.status, 200);

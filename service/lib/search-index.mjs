@@ -1,38 +1,46 @@
 // The city-index rows of one language: name, region, path, latitude,
 // longitude, time zone and country. The parts that no language changes are
-// written as JSON once; each request joins them with the language's path
-// prefix and country names.
+// encoded as JSON bytes once; each request joins them with the language's
+// path prefix and country names, so an index costs a few copies of memory.
 const round = (x) => Math.round(x * 1e4) / 1e4;
+const bytes = (text) => Buffer.from(text, 'utf8');
 
 export function cityPath(slug, lang) {
   return lang === 'en' ? `/${slug}/` : `/${lang}/${slug}/`;
 }
 
 function fixedParts(city) {
-  const nameAndRegion = JSON.stringify([city.name, city.region]).slice(1, -1);
+  const nameAndRegion = JSON.stringify([city.name, city.region]).slice(0, -1);
   // Slugs are lower-case ASCII letters, digits, "-" and "/": safe in JSON.
-  const place = `${round(city.lat)},${round(city.lng)},${JSON.stringify(city.tz)}`;
-  return { nameAndRegion, slug: city.slug, place };
+  const place = `${city.slug}/",${round(city.lat)},${round(city.lng)},${JSON.stringify(city.tz)},`;
+  return [bytes(`${nameAndRegion},"`), bytes(place)];
 }
 
+const OPEN = bytes('[');
+const COMMA = bytes(',');
+const CLOSE = bytes(']');
+
+// A function from a language code to the index as UTF-8 JSON bytes.
 export function searchIndex(cities, countryName) {
   const fixed = cities.list.map(fixedParts);
-  const quotedNames = new Map();
+  const countries = new Map();
+  const country = (city, lang) => {
+    const key = `${lang}|${city.iso2}|${city.country}`;
+    let encoded = countries.get(key);
+    if (encoded === undefined) {
+      encoded = bytes(`${JSON.stringify(countryName(city, lang))}]`);
+      countries.set(key, encoded);
+    }
+    return encoded;
+  };
   return (lang) => {
-    const prefix = lang === 'en' ? '/' : `/${lang}/`;
-    const quoted = (city) => {
-      const key = `${lang}|${city.iso2}|${city.country}`;
-      let text = quotedNames.get(key);
-      if (text === undefined) {
-        text = JSON.stringify(countryName(city, lang));
-        quotedNames.set(key, text);
-      }
-      return text;
-    };
-    const rows = cities.list.map((city, i) => {
-      const f = fixed[i];
-      return `[${f.nameAndRegion},"${prefix}${f.slug}/",${f.place},${quoted(city)}]`;
+    const prefix = bytes(lang === 'en' ? '/' : `/${lang}/`);
+    const parts = [OPEN];
+    cities.list.forEach((city, i) => {
+      if (i > 0) parts.push(COMMA);
+      parts.push(fixed[i][0], prefix, fixed[i][1], country(city, lang));
     });
-    return `[${rows.join(',')}]`;
+    parts.push(CLOSE);
+    return Buffer.concat(parts);
   };
 }

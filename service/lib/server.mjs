@@ -15,8 +15,8 @@ function generatedAt(ctx) {
   return Math.floor(ctx.now() / 1000 / DAY) * DAY;
 }
 
-function send(res, status, type, text) {
-  const body = Buffer.from(text, 'utf8');
+function send(res, status, type, content) {
+  const body = Buffer.isBuffer(content) ? content : Buffer.from(content, 'utf8');
   res.writeHead(status, {
     'content-type': type,
     'content-length': body.length,

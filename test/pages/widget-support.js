@@ -7,7 +7,8 @@ import {
   widgetAnswers, KARACHI,
 } from './harness/index.js';
 
-const english = JSON.parse(readFileSync(path.join(SRC_ROOT, 'i18n', 'en.json'), 'utf8'));
+const table = (lang) => JSON.parse(readFileSync(path.join(SRC_ROOT, 'i18n', `${lang}.json`), 'utf8'));
+const english = table('en');
 export const EN = english;
 
 // Test languages: English with another countdown pattern, and a broken table.
@@ -18,6 +19,7 @@ export const TEST_TABLES = {
   '/i18n/zz.json': variant('zz', { in: 'left' }),
   '/i18n/zy.json': variant('zy', { in: '{t} left' }),
   '/i18n/zb.json': '{"lang": "zb", ',
+  '/i18n/zq.json': JSON.stringify({ ...table('ar'), lang: 'zq', locale: 'ar-SA' }),
 };
 
 export const at = (date, time) => cityTime(KARACHI, date, time);

@@ -10,7 +10,7 @@ const MONTH_NAMES = new Map(LANGS.map((lang) => [lang, new Intl.DateTimeFormat(
 
 // The civil day y-m-d (month 1..12) as { d, m, y } of the Hijri calendar;
 // noon keeps the day clear of any boundary.
-export function hijriNumbers(y, m, d) {
+function hijriNumbers(y, m, d) {
   const noon = new Date(Date.UTC(2000, m - 1, d, 12));
   noon.setUTCFullYear(y);
   const parts = {};

@@ -5,10 +5,6 @@
 const round = (x) => Math.round(x * 1e4) / 1e4;
 const bytes = (text) => Buffer.from(text, 'utf8');
 
-export function cityPath(slug, lang) {
-  return lang === 'en' ? `/${slug}/` : `/${lang}/${slug}/`;
-}
-
 function fixedParts(city) {
   const nameAndRegion = JSON.stringify([city.name, city.region]).slice(0, -1);
   // Slugs are lower-case ASCII letters, digits, "-" and "/": safe in JSON.

@@ -16,10 +16,3 @@ export function slugPart(text) {
 }
 
 export const LANGS = Object.freeze(['en', 'fr', 'de', 'nl', 'tr', 'ar', 'ur', 'sv', 'da']);
-
-// The rule the settings page applies to an index row's path.
-export function slugOfPath(path) {
-  const parts = path.split('/').filter((p) => p !== '');
-  if (parts.length > 0 && LANGS.includes(parts[0])) parts.shift();
-  return parts.join('/');
-}

@@ -39,6 +39,10 @@ class TestHttpServer {
     port_ = server_.bind_to_any_port("127.0.0.1");
     // The socket listens already; connections wait until the loop accepts.
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop before the loop runs would be lost; the loop starts at once.
+    while (!server_.is_running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   ~TestHttpServer() { stop(); }

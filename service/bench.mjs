@@ -27,9 +27,10 @@ if (base === null) {
 async function timed(path) {
   const start = performance.now();
   const res = await fetch(base + path);
-  const body = await res.text();
+  // Bytes, as the program's HTTP client reads them.
+  const body = Buffer.from(await res.arrayBuffer());
   const ms = performance.now() - start;
-  if (res.status !== 200) throw new Error(`${path}: ${res.status} ${body}`);
+  if (res.status !== 200) throw new Error(`${path}: ${res.status} ${body.toString('utf8')}`);
   return { ms, bytes: body.length };
 }
 

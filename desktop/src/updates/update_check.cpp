@@ -1,0 +1,70 @@
+#include <chrono>
+
+#include "data/data.h"
+#include "lib/app_state.h"
+#include "lib/events.h"
+#include "peloryn/shell/app.h"
+#include "peloryn/shell/fatal.h"
+#include "string_tables/string_tables.h"
+#include "updates/updates.h"
+
+namespace peloryn {
+namespace {
+
+constexpr std::chrono::seconds kFirstCheckDelay{60};
+constexpr std::chrono::seconds kCheckInterval{21600};
+
+AppState& app_state(shell::App& app) {
+  const auto state = app.state<AppState>();
+  if (!state) shell::fatal("state not managed: AppState");
+  return *state;
+}
+
+void auto_update_cycle(shell::App& app, const ServiceEnv& env) {
+  bool enabled = false;
+  {
+    AppState& state = app_state(app);
+    std::lock_guard lock(state.settings_mutex);
+    enabled = state.settings.autoUpdate;
+  }
+  if (enabled) check_for_updates(app, false, env);
+  // The pause follows the check; no worker is held while it lasts.
+  app.tasks().spawn_after(kCheckInterval, [&app, env] { auto_update_cycle(app, env); });
+}
+
+}  // namespace
+
+void check_for_updates(shell::App& app, bool manual) {
+  check_for_updates(app, manual, service_env(app));
+}
+
+void check_for_updates(shell::App& app, bool manual, const ServiceEnv& env) {
+  // Never cached: a maximum age of 0 and no cache file.
+  const std::string latest =
+      manifest_version(fetch_json(Age{}, env, UPDATE_MANIFEST_PATH, std::nullopt));
+  std::string lang;
+  {
+    AppState& state = app_state(app);
+    std::lock_guard lock(state.settings_mutex);
+    lang = state.settings.lang;
+  }
+  if (is_newer(latest, app.version())) {
+    (void)emit_text_to_widget(app, "update-available", latest);
+    if (manual) open_update_page(app);
+  } else if (manual) {
+    (void)app.notifications().show(app.context().product_name,
+                                   translate(lang, "app", "upToDate"));
+  }
+}
+
+void open_update_page(shell::App& app) {
+  (void)app.opener().open_url(std::string(BASE_URL) + std::string(UPDATE_PAGE_PATH));
+}
+
+void auto_update_loop(shell::App& app) { auto_update_loop(app, service_env(app)); }
+
+void auto_update_loop(shell::App& app, const ServiceEnv& env) {
+  app.tasks().spawn_after(kFirstCheckDelay, [&app, env] { auto_update_cycle(app, env); });
+}
+
+}  // namespace peloryn

@@ -1,0 +1,119 @@
+// load_times answered from a fresh cache file of a 31-day month, beside a
+// plain read and parse of the same file: the cache-hit path should cost
+// little more than the parse it cannot avoid.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include "data/data.h"
+
+namespace {
+
+using peloryn::Age;
+
+nlohmann::json month_document() {
+  nlohmann::json days = nlohmann::json::array();
+  const std::int64_t first = 1740787200;  // 2025-03-01T00:00:00Z
+  for (int day = 1; day <= 31; ++day) {
+    const std::int64_t base = first + (day - 1) * 86400;
+    char date[16];
+    std::snprintf(date, sizeof date, "2025-03-%02d", day);
+    nlohmann::json events = nlohmann::json::array();
+    if (day % 10 == 1) {
+      events.push_back({{"name", "Laylat al-Qadr"},
+                        {"about", "The night of power, sought in the last ten nights."},
+                        {"major", true}});
+    }
+    days.push_back({{"date", date},
+                    {"times",
+                     {{"fajr", base + 17940 + day * 60},
+                      {"sunrise", base + 22380 + day * 55},
+                      {"dhuhr", base + 43620 + day * 5},
+                      {"asr", base + 56100 - day * 20},
+                      {"maghrib", base + 64800 - day * 45},
+                      {"isha", base + 69300 - day * 50}}},
+                    {"asrAlt", base + 59700 - day * 20},
+                    {"hijri", {{"d", day}, {"month", "Ramadan"}, {"y", 1446}}},
+                    {"events", events}});
+  }
+  return {{"v", 1},
+          {"month", "2025-03"},
+          {"generated", first - 86400},
+          {"city",
+           {{"slug", "pakistan/lahore"},
+            {"name", "Lahore"},
+            {"region", "Punjab"},
+            {"countryName", "Pakistan"},
+            {"tz", "Asia/Karachi"}}},
+          {"calc",
+           {{"methodLabel", "University of Islamic Sciences, Karachi"},
+            {"asrLabel", "Hanafi"},
+            {"asr", "hanafi"},
+            {"jafariaOffered", true},
+            {"defaultMethod", "Karachi"},
+            {"defaultAsr", "hanafi"}}},
+          {"qibla", {{"bearing", 255.7}}},
+          {"days", days}};
+}
+
+// One temporary folder with one fresh month file for the whole run.
+struct CachedMonth {
+  CachedMonth() {
+    std::random_device random;
+    root = std::filesystem::temp_directory_path() /
+           ("peloryn-bench-" + std::to_string(random()) + std::to_string(random()));
+    env.local_data_dir = root / "com.peloryn.desktop";
+    env.base_url = "http://127.0.0.1:9";  // a miss would fail loudly, not fetch
+    settings.city = peloryn::City{"pakistan/lahore", "Lahore", "Punjab", "Pakistan",
+                                  "Asia/Karachi"};
+    settings.asr = "hanafi";
+    path = *peloryn::times_cache_path(env, settings, "2025-03");
+    peloryn::write_cache_file(path, month_document());
+  }
+  ~CachedMonth() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  std::filesystem::path root;
+  peloryn::ServiceEnv env;
+  peloryn::Settings settings;
+  std::filesystem::path path;
+};
+
+const CachedMonth& cached_month() {
+  static const CachedMonth month;
+  return month;
+}
+
+void load_times_cache_hit(benchmark::State& state) {
+  const auto& month = cached_month();
+  for (auto _ : state) {
+    auto document = peloryn::load_times(Age{43200, 0}, month.env, month.settings, "2025-03");
+    if (!document) {
+      state.SkipWithError(document.error().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(document);
+  }
+}
+
+void plain_read_and_parse(benchmark::State& state) {
+  const auto& month = cached_month();
+  for (auto _ : state) {
+    std::ifstream in(month.path, std::ios::binary);
+    std::string text(std::filesystem::file_size(month.path), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    auto document = nlohmann::json::parse(text);
+    benchmark::DoNotOptimize(document);
+  }
+}
+
+BENCHMARK(load_times_cache_hit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(plain_read_and_parse)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,153 @@
+#include "bridge_script.h"
+
+#include <nlohmann/json.hpp>
+
+namespace peloryn::shell::gtk {
+
+namespace {
+
+// Every call is one JSON message {command, args}; the native side answers
+// JSON text {ok, value} or {ok, error}. Shell operations are commands named
+// "<area>:<operation>", checked there against the page capability.
+constexpr std::string_view BRIDGE_BODY = R"JS(
+  const handler = window.webkit.messageHandlers.@HANDLER@;
+  const post = handler.postMessage.bind(handler);
+  const invoke = (command, args) => {
+    let message;
+    try {
+      message = JSON.stringify({ command: String(command), args: args === undefined ? {} : args });
+    } catch (error) {
+      return Promise.reject(String(error));
+    }
+    return post(message).then((reply) => {
+      const answer = JSON.parse(reply);
+      if (!answer.ok) throw answer.error;
+      return answer.value;
+    }, (error) => { throw String(error); });
+  };
+  const listeners = new Map();
+  const listen = (event, handler) => {
+    if (typeof handler !== 'function') return Promise.reject('listen needs a handler function');
+    const name = String(event);
+    return invoke('event:listen', { event: name }).then(() => {
+      const entry = { handler };
+      if (!listeners.has(name)) listeners.set(name, new Set());
+      listeners.get(name).add(entry);
+      return () => {
+        const set = listeners.get(name);
+        if (!set || !set.delete(entry)) return;
+        invoke('event:unlisten', { event: name }).catch(() => {});
+      };
+    });
+  };
+  const deliver = (event, payload) => {
+    const set = listeners.get(event);
+    if (!set) return;
+    for (const entry of [...set]) {
+      try { entry.handler({ event, payload }); } catch (error) { console.error(error); }
+    }
+  };
+  const ownWindow = Object.freeze({
+    label: @LABEL@,
+    startDragging: () => invoke('window:start_dragging', {}),
+    close: () => invoke('window:close', {}),
+  });
+  const bridge = Object.freeze({ invoke, listen, window: ownWindow });
+  Object.defineProperty(globalThis, '__PELORYN__',
+    { value: bridge, writable: false, configurable: false, enumerable: false });
+  Object.defineProperty(globalThis, '@DELIVER@',
+    { value: deliver, writable: false, configurable: false, enumerable: false });
+)JS";
+
+constexpr std::string_view MEDIA_SHIM = R"JS((() => {
+  'use strict';
+  const proto = HTMLMediaElement.prototype;
+  const originalPlay = proto.play;
+  const getAttr = Element.prototype.getAttribute;
+  const setAttr = Element.prototype.setAttribute;
+  const pending = new WeakMap();  // element -> { source, ready }
+  const owned = new WeakMap();    // element -> the blob: URL made for it
+  const sameOrigin = (value) => {
+    if (!value) return null;
+    let url;
+    try { url = new URL(value, document.baseURI); } catch (error) { return null; }
+    return url.protocol === location.protocol && url.host === location.host ? url : null;
+  };
+  const release = (element) => {
+    const previous = owned.get(element);
+    if (previous === undefined) return;
+    owned.delete(element);
+    URL.revokeObjectURL(previous);
+  };
+  const convert = (element) => {
+    const source = getAttr.call(element, 'src');
+    const url = sameOrigin(source);
+    if (!url) { pending.delete(element); return null; }
+    const current = pending.get(element);
+    if (current && current.source === source) return current.ready;
+    const ready = fetch(url).then((response) => {
+      if (!response.ok) throw new DOMException('media source not found', 'NotSupportedError');
+      return response.blob();
+    }).then((blob) => {
+      if (getAttr.call(element, 'src') !== source) return;  // replaced meanwhile
+      pending.delete(element);
+      release(element);
+      const blobUrl = URL.createObjectURL(blob);
+      owned.set(element, blobUrl);
+      setAttr.call(element, 'src', blobUrl);
+    });
+    pending.set(element, { source, ready });
+    ready.catch(() => { if (pending.get(element)?.ready === ready) pending.delete(element); });
+    return ready;
+  };
+  Object.defineProperty(proto, 'play', {
+    configurable: true, writable: true, enumerable: false,
+    value: function play() {
+      const ready = convert(this);
+      return ready ? ready.then(() => originalPlay.call(this)) : originalPlay.call(this);
+    },
+  });
+  const visit = (node) => {
+    if (node instanceof HTMLMediaElement) convert(node);
+    if (node.querySelectorAll) node.querySelectorAll('audio, video').forEach(convert);
+  };
+  new MutationObserver((records) => {
+    for (const record of records) {
+      if (record.type === 'childList') { record.addedNodes.forEach(visit); continue; }
+      const element = record.target;
+      if (!(element instanceof HTMLMediaElement)) continue;
+      if (getAttr.call(element, 'src') !== owned.get(element)) release(element);
+      convert(element);
+    }
+  }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
+})();
+)JS";
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+std::string js_string(std::string_view text) {
+  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string bridge_script(std::string_view label) {
+  std::string body(BRIDGE_BODY);
+  replace_all(body, "@HANDLER@", BRIDGE_HANDLER);
+  replace_all(body, "@DELIVER@", EVENT_DELIVERY_FUNCTION);
+  replace_all(body, "@LABEL@", js_string(label));
+  return "(() => {\n  'use strict';" + body + "})();\n";
+}
+
+std::string_view media_source_script() { return MEDIA_SHIM; }
+
+std::string event_delivery_script(std::string_view event, std::string_view payload_json) {
+  return std::string("globalThis.") + std::string(EVENT_DELIVERY_FUNCTION) + "?.(" +
+         js_string(event) + ", " + std::string(payload_json) + ");";
+}
+
+}  // namespace peloryn::shell::gtk

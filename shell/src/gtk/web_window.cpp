@@ -1,0 +1,345 @@
+#include "web_window.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "asset_scheme.h"
+#include "bridge_script.h"
+#include "gtk_app.h"
+#include "monitors.h"
+#include "page_reply.h"
+#include "window_hints.h"
+
+namespace peloryn::shell::gtk {
+
+namespace {
+
+int scale_of(GtkWindow* window) { return gtk_widget_get_scale_factor(GTK_WIDGET(window)); }
+
+PhysicalPosition position_of(GtkWindow* window) {
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(window, &x, &y);
+  const int scale = scale_of(window);
+  return {x * scale, y * scale};
+}
+
+// The Chromium switch of the configuration has its WebKit counterpart in
+// the view's website policies.
+bool allows_autoplay(std::string_view browser_arguments) {
+  return browser_arguments.find("--autoplay-policy=no-user-gesture-required") != std::string_view::npos;
+}
+
+void add_script(WebKitUserContentManager* manager, const std::string& source) {
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+GdkPixbuf* pixbuf_of(const Icon& icon) {
+  if (icon.width == 0 || icon.height == 0 ||
+      icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
+    return nullptr;
+  }
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                static_cast<int>(icon.width),
+                                                static_cast<int>(icon.height),
+                                                static_cast<int>(icon.width) * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+}  // namespace
+
+WebWindow::WebWindow(Key, GtkApp& app, const WindowDefinition& definition)
+    : app_(app),
+      main_(app.main_thread()),
+      label_(definition.label),
+      definition_(definition),
+      desktop_layer_(wants_desktop_layer(definition)) {}
+
+WebWindow::~WebWindow() {
+  if (window_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(window_);
+  }
+}
+
+Result<std::shared_ptr<WebWindow>> WebWindow::create(GtkApp& app, const WindowDefinition& definition) {
+  auto window = std::make_shared<WebWindow>(Key{}, app, definition);
+  window->build();
+  if (definition.visible) {
+    const Status shown = window->show();
+    if (!shown) return Error{shown.error()};
+  }
+  return window;
+}
+
+void WebWindow::build() {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  apply_definition(GTK_WINDOW(window_), definition_, desktop_layer_);
+  if (const auto& icon = app_.context().default_window_icon) {
+    if (GdkPixbuf* pixbuf = pixbuf_of(*icon)) {
+      gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
+      g_object_unref(pixbuf);
+    }
+  }
+
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  add_script(manager, bridge_script(label_));
+  add_script(manager, std::string(media_source_script()));
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, BRIDGE_HANDLER,
+                                                                         nullptr);
+  g_signal_connect(manager, "script-message-with-reply-received", G_CALLBACK(on_page_message), this);
+
+  WebKitWebsitePolicies* policies =
+      allows_autoplay(definition_.browser_arguments)
+          ? webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr)
+          : webkit_website_policies_new();
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(),
+                                       "user-content-manager", manager, "website-policies",
+                                       policies, "is-controlled-by-automation",
+                                       app_.automation_allowed() ? TRUE : FALSE, nullptr));
+  g_object_unref(policies);
+  g_object_unref(manager);
+  if (definition_.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+  if (!definition_.resizable) {
+    gtk_widget_set_size_request(GTK_WIDGET(view_), static_cast<int>(definition_.inner_size.width),
+                                static_cast<int>(definition_.inner_size.height));
+  }
+  connect_signals();
+  // Realised now, so that the window has its native handle and hints while
+  // it is still hidden.
+  gtk_widget_realize(window_);
+  webkit_web_view_load_uri(view_, page_url(definition_.page).c_str());
+}
+
+void WebWindow::connect_signals() {
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
+  g_signal_connect(window_, "unmap-event", G_CALLBACK(on_unmap), this);
+  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale), this);
+}
+
+void WebWindow::emit(const WindowEvent& event) {
+  // A handler may add handlers; iterate over what was there.
+  const std::vector<WindowEventHandler> handlers = handlers_;
+  for (const auto& handler : handlers) handler(event);
+}
+
+gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+  auto& window = *static_cast<WebWindow*>(self);
+  GtkWindow* gtk = window.gtk_window();
+  const PhysicalPosition position = position_of(gtk);
+  if (!window.last_position_ || *window.last_position_ != position) {
+    window.last_position_ = position;
+    window.emit({WindowEvent::Kind::moved, position});
+  }
+  if (event->width != window.last_width_ || event->height != window.last_height_) {
+    window.last_width_ = event->width;
+    window.last_height_ = event->height;
+    window.emit({WindowEvent::Kind::resized, position});
+  }
+  return FALSE;
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<WebWindow*>(self)->emit({WindowEvent::Kind::close_requested, {}});
+  return FALSE;
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto& window = *static_cast<WebWindow*>(self);
+  const auto keep = window.shared_from_this();
+  window.window_ = nullptr;
+  window.view_ = nullptr;
+  window.app_.forget_window(window);
+  window.emit({WindowEvent::Kind::destroyed, {}});
+}
+
+gboolean WebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<WebWindow*>(self)->emit({WindowEvent::Kind::focused, {}});
+  return FALSE;
+}
+
+gboolean WebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<WebWindow*>(self)->emit({WindowEvent::Kind::unfocused, {}});
+  return FALSE;
+}
+
+// The desktop layer refuses minimising: a widget that something iconified
+// comes back at once.
+gboolean WebWindow::on_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  auto& window = *static_cast<WebWindow*>(self);
+  if (window.desktop_layer_ && (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+    gtk_window_deiconify(window.gtk_window());
+  }
+  return FALSE;
+}
+
+// ... and one that something else unmapped (a "show desktop", a tool) is
+// shown again, unless the program hid it.
+gboolean WebWindow::on_unmap(GtkWidget*, GdkEvent*, gpointer self) {
+  auto& window = *static_cast<WebWindow*>(self);
+  if (window.desktop_layer_ && window.shown_) {
+    std::weak_ptr<WebWindow> weak = window.weak_from_this();
+    MainThread::post([weak] {
+      const auto alive = weak.lock();
+      if (alive && alive->window_ != nullptr && alive->shown_ && !gtk_widget_get_mapped(alive->window_)) {
+        gtk_widget_hide(alive->window_);  // GTK still thinks it is visible
+        gtk_widget_show(alive->window_);
+      }
+    });
+  }
+  return FALSE;
+}
+
+void WebWindow::on_scale(GObject*, GParamSpec*, gpointer self) {
+  auto& window = *static_cast<WebWindow*>(self);
+  window.emit({WindowEvent::Kind::scale_changed, position_of(window.gtk_window())});
+}
+
+gboolean WebWindow::on_page_message(WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer self) {
+  auto& window = *static_cast<WebWindow*>(self);
+  auto answer = std::make_unique<PageReply>(reply, jsc_value_get_context(value));
+  std::string text;
+  if (jsc_value_is_string(value)) {
+    char* raw = jsc_value_to_string(value);
+    text = raw;
+    g_free(raw);
+  }
+  window.app_.page_message(window, text, std::move(answer));
+  return TRUE;
+}
+
+Status WebWindow::set_inner_size(LogicalSize size) {
+  return with_window<Status>([this, size](GtkWindow* window) -> Status {
+    const int width = static_cast<int>(std::lround(size.width));
+    const int height = static_cast<int>(std::lround(size.height));
+    if (width < 1 || height < 1) return Error{"invalid window size"};
+    // A fixed-size window takes its size from its content.
+    if (!definition_.resizable) gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+    gtk_window_resize(window, width, height);
+    return {};
+  });
+}
+
+Result<PhysicalPosition> WebWindow::outer_position() const {
+  return with_window<Result<PhysicalPosition>>(
+      [](GtkWindow* window) -> Result<PhysicalPosition> { return position_of(window); });
+}
+
+Status WebWindow::set_outer_position(PhysicalPosition position) {
+  return with_window<Status>([position](GtkWindow* window) -> Status {
+    const int scale = scale_of(window);
+    gtk_window_move(window, position.x / scale, position.y / scale);
+    return {};
+  });
+}
+
+Result<double> WebWindow::scale_factor() const {
+  return with_window<Result<double>>(
+      [](GtkWindow* window) -> Result<double> { return static_cast<double>(scale_of(window)); });
+}
+
+Result<std::optional<Monitor>> WebWindow::current_monitor() const {
+  return with_window<Result<std::optional<Monitor>>>(
+      [](GtkWindow* window) -> Result<std::optional<Monitor>> { return monitor_of(window); });
+}
+
+Result<std::optional<Monitor>> WebWindow::primary_monitor() const {
+  return with_window<Result<std::optional<Monitor>>>(
+      [](GtkWindow*) -> Result<std::optional<Monitor>> { return gtk::primary_monitor(); });
+}
+
+Result<std::vector<Monitor>> WebWindow::available_monitors() const {
+  return with_window<Result<std::vector<Monitor>>>(
+      [](GtkWindow*) -> Result<std::vector<Monitor>> { return all_monitors(); });
+}
+
+Status WebWindow::show() {
+  return with_window<Status>([this](GtkWindow* window) -> Status {
+    shown_ = true;
+    gtk_widget_show(GTK_WIDGET(window));
+    return {};
+  });
+}
+
+Status WebWindow::hide() {
+  return with_window<Status>([this](GtkWindow* window) -> Status {
+    shown_ = false;
+    gtk_widget_hide(GTK_WIDGET(window));
+    return {};
+  });
+}
+
+Status WebWindow::close() {
+  return with_window<Status>([](GtkWindow* window) -> Status {
+    gtk_window_close(window);
+    return {};
+  });
+}
+
+Status WebWindow::unminimize() {
+  return with_window<Status>([](GtkWindow* window) -> Status {
+    gtk_window_deiconify(window);
+    return {};
+  });
+}
+
+Status WebWindow::set_focus() {
+  return with_window<Status>([this](GtkWindow* window) -> Status {
+    if (desktop_layer_) return {};  // the widget never takes the focus
+    gtk_window_present(window);
+    return {};
+  });
+}
+
+Result<NativeHandle> WebWindow::native_handle() const {
+  return with_window<Result<NativeHandle>>([](GtkWindow* window) -> Result<NativeHandle> {
+    return NativeHandle{NativeHandle::Kind::gtk, window};
+  });
+}
+
+Status WebWindow::on_window_event(WindowEventHandler handler) {
+  return with_window<Status>([this, &handler](GtkWindow*) -> Status {
+    handlers_.push_back(std::move(handler));
+    return {};
+  });
+}
+
+Status WebWindow::start_dragging() {
+  GtkWindow* window = gtk_window();
+  if (window == nullptr) return Error{"window `" + label_ + "` is closed"};
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat == nullptr ? nullptr : gdk_seat_get_pointer(seat);
+  if (pointer == nullptr) return Error{"no pointer to drag with"};
+  int x = 0;
+  int y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(window, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
+  return {};
+}
+
+void WebWindow::run_script(const std::string& script) {
+  if (view_ == nullptr) return;
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace peloryn::shell::gtk

@@ -319,8 +319,13 @@ function setExpanded(on, save) {
   requestFit();
 }
 
+// Measuring lays out the new content first, which starts any font it needs;
+// the size is taken once those fonts are in, or the window would be fitted
+// to the fallback font's size.
 function requestFit() {
-  requestAnimationFrame(() => {
+  requestAnimationFrame(async () => {
+    stack.getBoundingClientRect();
+    await document.fonts.ready;
     const box = stack.getBoundingClientRect();
     send('fit_widget', {
       width: Math.ceil(box.width),

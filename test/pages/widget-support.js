@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import {
-  SRC_ROOT, startServer, launchBrowser, openPage, cityTime, monthDocument, unix,
+  SRC_ROOT, startServer, launchBrowser, openPage, flushFrames, cityTime, monthDocument, unix,
   widgetAnswers, KARACHI,
 } from './harness/index.js';
 
@@ -51,7 +51,7 @@ export async function openWidget(env, {
     now, timezoneId, answers: widgetAnswers({ settings, info, months: docs }), ...options,
   });
   // Fit requests wait for an animation frame, which runs on the page clock.
-  if (flush) await opened.page.clock.runFor(20);
+  if (flush) await flushFrames(opened.page);
   return { ...opened, now };
 }
 

@@ -56,10 +56,22 @@ export async function openPage(browser, server, {
 export async function waitUntil(page, predicate, arg, { timeout = 5000 } = {}) {
   const end = Date.now() + timeout;
   for (;;) {
-    if (await page.evaluate(predicate, arg)) return;
+    // A page that navigates meanwhile is asked again once it has loaded.
+    const done = await page.evaluate(predicate, arg).catch((error) => {
+      if (/context was destroyed|navigat/i.test(error.message)) return false;
+      throw error;
+    });
+    if (done) return;
     if (Date.now() > end) throw new Error(`timed out waiting for ${predicate}`);
     await new Promise((resolve) => { setTimeout(resolve, 10); });
   }
+}
+
+// Runs the animation frames due on the page clock, then lets work that
+// waits for the page's fonts finish (the widget's fit requests do both).
+export async function flushFrames(page) {
+  await page.clock.runFor(20);
+  await page.evaluate(() => document.fonts.ready.then(() => null));
 }
 
 export const calls = (page) => page.evaluate(() => globalThis.__PELORYN_TEST__.calls());

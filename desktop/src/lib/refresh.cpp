@@ -1,0 +1,98 @@
+// Keeps the month files of the current settings fresh and tidies the cache.
+
+#include "lib/refresh.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "data/data.h"
+#include "lib/app_state.h"
+#include "lib/events.h"
+#include "lib/setup.h"
+#include "peloryn/shell/app.h"
+
+namespace peloryn {
+
+namespace {
+
+constexpr Age CURRENT_MONTHS_MAX_AGE{21600, 0};
+constexpr Age PREVIOUS_MONTH_MAX_AGE{86400, 0};
+constexpr std::int32_t OLDEST_KEPT_OFFSET = -2;
+constexpr std::chrono::seconds LOOP_PAUSE{21600};
+
+bool is_first_of_month(std::chrono::system_clock::time_point now) {
+  const std::chrono::year_month_day today{std::chrono::floor<std::chrono::days>(now)};
+  return today.day() == std::chrono::day{1};
+}
+
+// The text after the last "_" once every trailing ".json" is gone.
+std::string_view month_part(std::string_view name) {
+  constexpr std::string_view suffix = ".json";
+  while (name.ends_with(suffix)) name.remove_suffix(suffix.size());
+  const auto underscore = name.rfind('_');
+  return underscore == std::string_view::npos ? name : name.substr(underscore + 1);
+}
+
+bool should_delete(std::string_view name, std::string_view key, std::string_view cutoff) {
+  if (!name.starts_with("times_")) return false;
+  // string_view compares byte by byte, a prefix sorting first.
+  return name.find(key) == std::string_view::npos || month_part(name) < cutoff;
+}
+
+void prune_cache(const std::filesystem::path& dir, std::string_view key,
+                 std::string_view cutoff) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(dir, error);
+  if (error) return;
+  for (const std::filesystem::directory_iterator end; entries != end; entries.increment(error)) {
+    if (error) return;
+    const std::filesystem::path path = entries->path();
+    if (should_delete(path.filename().string(), key, cutoff)) {
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+    }
+  }
+}
+
+void notify_widget(shell::App& app) { (void)emit_to_widget(app, "times-updated"); }
+
+void loop_pass(shell::App& app) {
+  const Settings settings = managed_app_state(app)->clone_settings();
+  if (settings.city && refresh_times(app, settings)) notify_widget(app);
+  app.tasks().spawn_after(LOOP_PAUSE, [&app] { loop_pass(app); });
+}
+
+}  // namespace
+
+bool refresh_times(shell::App& app, const Settings& settings) {
+  const ServiceEnv env = service_env(app);
+  const auto now = env.now();
+  bool both = true;
+  for (const std::int32_t offset : {0, 1}) {
+    if (!load_times(CURRENT_MONTHS_MAX_AGE, env, settings, month_string(offset, now))) {
+      both = false;
+    }
+  }
+  if (is_first_of_month(now)) {
+    (void)load_times(PREVIOUS_MONTH_MAX_AGE, env, settings, month_string(-1, now));
+  }
+  const auto dir = cache_dir(env);
+  const auto key = cache_key(settings);
+  if (dir && key) prune_cache(*dir, *key, month_string(OLDEST_KEPT_OFFSET, now));
+  return both;
+}
+
+void refresh_after_change(shell::App& app, Settings settings) {
+  app.tasks().spawn([&app, settings = std::move(settings)] {
+    if (refresh_times(app, settings)) notify_widget(app);
+  });
+}
+
+void times_refresh_loop(shell::App& app) {
+  app.tasks().spawn([&app] { loop_pass(app); });
+}
+
+}  // namespace peloryn

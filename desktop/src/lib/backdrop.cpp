@@ -1,0 +1,42 @@
+// The widget backdrop follows the clock choice: see-through while the
+// classic clock is off. `vibrancy` records what the window really got.
+
+#include <memory>
+#include <mutex>
+
+#include "desktop_layer/win32_backdrop.h"
+#include "lib/app_state.h"
+#include "lib/apply_settings.h"
+#include "lib/events.h"
+#include "lib/setup.h"
+#include "peloryn/shell/app.h"
+
+namespace peloryn {
+
+namespace {
+
+// Only a Win32 window with the Win32 calls at hand can have the backdrop.
+bool set_backdrop_of(shell::App& app, const shell::Window& widget, bool on) {
+  const auto handle = widget.native_handle();
+  if (!handle || handle.value().kind != shell::NativeHandle::Kind::win32) return false;
+  const auto api = app.state<win32::Api>();
+  if (!api) return false;
+  return win32::set_backdrop(*api, handle.value().value, on);
+}
+
+}  // namespace
+
+void set_widget_backdrop(shell::App& app, bool on) {
+  app.run_on_main_thread([&app, on] { apply_widget_backdrop(app, on); });
+}
+
+void apply_widget_backdrop(shell::App& app, bool on) {
+  const auto widget = app.window(WIDGET_LABEL);
+  if (!widget) return;
+  const bool vibrancy = set_backdrop_of(app, *widget, on);
+  const auto state = managed_app_state(app);
+  std::lock_guard lock(state->vibrancy_mutex);
+  state->vibrancy = vibrancy;
+}
+
+}  // namespace peloryn

@@ -1,1 +1,531 @@
-// The settings page script.
+// The settings page: every control edits one draft of the settings, and
+// nothing takes effect until Save hands the whole draft to the native side.
+// The city index, the position and the city's defaults all come through
+// commands; the page never talks to the service itself.
+
+import { FIVE, invoke, listen, currentWindow, loadStrings, fill, applyLanguage } from './core.js';
+import { CREDITS } from './credits.js';
+
+const LANGS = Object.freeze(['en', 'fr', 'de', 'nl', 'tr', 'ar', 'ur', 'sv', 'da']);
+const MAX_RESULTS = 8;
+const MIN_QUERY = 2;
+const EARTH_DIAMETER_KM = 12742;
+const DETECT_LIMIT_KM = 150;
+const CALLS = { sunni: 'sounds/adhan-sunni.ogg', shia: 'sounds/adhan-shia.ogg' };
+
+// City-index row positions.
+const ROW = Object.freeze({ name: 0, region: 1, path: 2, lat: 3, lng: 4, tz: 5, country: 6 });
+
+const $ = (id) => document.getElementById(id);
+const ignore = () => {};
+const hasOwn = (object, key) => Boolean(object) && Object.prototype.hasOwnProperty.call(object, key);
+const text = (value) => (typeof value === 'string' ? value : '');
+
+const el = {
+  lang: $('lang'),
+  chosen: $('chosen'),
+  detect: $('detect'),
+  status: $('detect-status'),
+  q: $('q'),
+  results: $('results'),
+  shia: $('shia'),
+  shiaNo: $('shia-no'),
+  sunniOpts: $('sunni-opts'),
+  method: $('method'),
+  asr: $('asr'),
+  notify: $('notify'),
+  prayers: $('prayers'),
+  sound: $('sound'),
+  test: $('test'),
+  credits: $('credits'),
+  ver: $('ver'),
+  cancel: $('cancel'),
+  save: $('save'),
+  chime: $('chime'),
+  adhan: $('adhan'),
+};
+
+const state = {
+  draft: null,
+  S: null,
+  tables: {},
+  version: '',
+  // The rows of the draft's language, and their names normalised once.
+  index: [],
+  names: [],
+  preview: null,
+  seq: 0,
+  ready: false,
+  status: null,
+  testPlaying: false,
+};
+
+// Start
+
+async function start() {
+  state.draft = await invoke('get_settings');
+  state.version = await invoke('app_info').then((info) => text(info?.version), () => '');
+  const tables = await Promise.all(LANGS.map((code) => loadStrings(code)));
+  LANGS.forEach((code, i) => { state.tables[code] = tables[i]; });
+  el.lang.replaceChildren(...LANGS.map((code) => option(code, state.tables[code].nativeName)));
+  wireControls();
+  await listen('focus-section', (event) => focusSection(event?.payload));
+
+  setLanguage(state.draft.lang);
+  const { draft } = state;
+  checkRadio('school', draft.school);
+  checkRadio('size', draft.size);
+  checkRadio('theme', draft.theme || 'auto');
+  setClockRadios();
+  $('jumuah').checked = draft.jumuah === true;
+  $('quiet').checked = draft.quiet === true;
+  $('showclock').checked = draft.clock === true;
+  $('autostart').checked = draft.autostart === true;
+  $('autoupdate').checked = draft.autoUpdate === true;
+  el.sunniOpts.hidden = draft.school === 'shia';
+
+  showCity();
+  await refreshPreview();
+  if (location.hash === '#city' || !draft.city) el.q.focus();
+  state.ready = true;
+  document.body.dataset.state = 'ready';
+}
+
+function showStartFailure(error) {
+  const message = error && error.message ? error.message : String(error);
+  const note = document.createElement('p');
+  Object.assign(note.style, {
+    margin: '12px',
+    padding: '10px',
+    borderRadius: '6px',
+    background: '#8A1C1C',
+    color: '#FFFFFF',
+    font: '14px system-ui, sans-serif',
+  });
+  note.textContent = `Peloryn could not start: ${message}`;
+  document.body.prepend(note);
+  document.body.dataset.state = 'failed';
+}
+
+function option(value, label) {
+  const node = document.createElement('option');
+  node.value = value;
+  node.textContent = label;
+  return node;
+}
+
+function checkRadio(name, value) {
+  for (const radio of document.getElementsByName(name)) radio.checked = radio.value === value;
+}
+
+// Language
+
+function setLanguage(code) {
+  const { draft } = state;
+  draft.lang = code;
+  const S = state.tables[code] ?? state.tables.en;
+  state.S = S;
+  applyLanguage(S);
+  el.lang.value = code;
+  document.title = S.app.setupTitle;
+  $('welcome').textContent = S.app.welcome;
+  for (const node of document.querySelectorAll('[data-t]')) node.textContent = text(S.app[node.dataset.t]);
+  for (const node of document.querySelectorAll('[data-s]')) node.textContent = text(S.site[node.dataset.s]);
+  el.detect.textContent = S.app.detect;
+  el.q.placeholder = S.site.searchPlaceholder;
+  el.test.textContent = testLabel();
+  el.ver.textContent = fill(S.app.version, { v: state.version });
+  showStatus();
+
+  el.notify.replaceChildren(
+    option('off', S.app.off),
+    option('0', S.app.atTime),
+    ...['5', '10', '15'].map((n) => option(n, fill(S.app.before, { n }))),
+  );
+  el.notify.value = draft.notify === null || draft.notify === undefined ? 'off' : String(draft.notify);
+  el.sound.replaceChildren(
+    option('off', S.app.soundOff),
+    option('chime', S.app.soundChime),
+    option('adhan', S.app.soundAdhan),
+  );
+  el.sound.value = draft.sound || 'off';
+  buildPrayers();
+  el.credits.textContent = fill(S.app.credits, {
+    list: CREDITS.map((c) => `${c.title} (${c.author}, ${c.license})`).join('; '),
+  });
+  buildCalcSelects();
+  if (state.ready) setClockRadios();
+
+  state.index = [];
+  state.names = [];
+  loadIndex(code);
+}
+
+function buildPrayers() {
+  const chosen = new Set(state.draft.prayers ?? []);
+  el.prayers.replaceChildren(...FIVE.map((key) => {
+    const label = document.createElement('label');
+    label.className = 'check';
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.value = key;
+    box.checked = chosen.has(key);
+    box.addEventListener('change', () => {
+      // Always in the order of the day, whatever the order of the clicks.
+      state.draft.prayers = [...el.prayers.querySelectorAll('input')]
+        .filter((b) => b.checked).map((b) => b.value);
+    });
+    const name = document.createElement('span');
+    name.textContent = state.S.prayers[key];
+    label.append(box, name);
+    return label;
+  }));
+}
+
+function setClockRadios() {
+  const { hour12 } = state.draft;
+  const twelve = hour12 === true || hour12 === false ? hour12 : state.S.hour12 === true;
+  checkRadio('clock', twelve ? '12' : '24');
+}
+
+// Only the rows of the language still chosen when they arrive are kept.
+function loadIndex(lang) {
+  return invoke('city_index', { lang }).then((rows) => {
+    if (state.draft.lang !== lang) return;
+    state.index = Array.isArray(rows) ? rows.filter(Array.isArray) : [];
+    state.names = state.index.map((row) => normalise(text(row[ROW.name])));
+  }, ignore);
+}
+
+// City search
+
+function normalise(value) {
+  return value.trim().normalize('NFD').replace(/\p{M}/gu, '').toLowerCase();
+}
+
+function matchCities(query) {
+  const prefix = [];
+  const other = [];
+  for (let i = 0; i < state.index.length && prefix.length < MAX_RESULTS; i += 1) {
+    const name = state.names[i];
+    if (name.startsWith(query)) prefix.push(state.index[i]);
+    else if (other.length < MAX_RESULTS && name.includes(query)) other.push(state.index[i]);
+  }
+  return [...prefix, ...other].slice(0, MAX_RESULTS);
+}
+
+function search() {
+  const query = normalise(el.q.value);
+  if ([...query].length < MIN_QUERY) {
+    el.results.hidden = true;
+    return;
+  }
+  const rows = matchCities(query);
+  if (rows.length === 0) {
+    const none = document.createElement('li');
+    none.className = 'none';
+    none.textContent = state.index.length > 0 ? state.S.site.noResults : state.S.app.noData;
+    el.results.replaceChildren(none);
+  } else {
+    el.results.replaceChildren(...rows.map((row, i) => resultRow(row, i === 0)));
+  }
+  el.results.hidden = false;
+}
+
+function resultRow(row, selected) {
+  const item = document.createElement('li');
+  item.setAttribute('role', 'option');
+  item.setAttribute('aria-selected', selected ? 'true' : 'false');
+  item.textContent = text(row[ROW.name]);
+  const region = text(row[ROW.region]);
+  if (region) {
+    const span = document.createElement('span');
+    span.className = 'region';
+    span.textContent = ` · ${region}`;
+    item.append(span);
+  }
+  item.addEventListener('click', () => pickCity(row));
+  return item;
+}
+
+// Enter takes the first row of the list on show; rows kept in a hidden list
+// belong to an older query and are not picked.
+function searchKey(event) {
+  if (event.key !== 'Enter') return;
+  event.preventDefault();
+  if (el.results.hidden) return;
+  el.results.querySelector('[role="option"]')?.click();
+}
+
+// Picking and showing the city
+
+function slugOf(path) {
+  const parts = text(path).split('/').filter((part) => part !== '');
+  if (parts.length > 0 && LANGS.includes(parts[0])) parts.shift();
+  return parts.join('/');
+}
+
+function pickCity(row) {
+  const { draft } = state;
+  draft.city = {
+    slug: slugOf(row[ROW.path]),
+    name: text(row[ROW.name]),
+    region: text(row[ROW.region]),
+    country: text(row[ROW.country]),
+    tz: text(row[ROW.tz]),
+  };
+  // A new city starts on its own defaults.
+  draft.method = null;
+  draft.asr = null;
+  el.method.value = '';
+  el.asr.value = '';
+  el.q.value = '';
+  el.results.hidden = true;
+  showCity();
+  refreshPreview();
+}
+
+function previewCity() {
+  const city = state.preview?.city;
+  return city && state.draft.city && city.slug === state.draft.city.slug ? city : null;
+}
+
+function showCity() {
+  const { city } = state.draft;
+  if (!city) {
+    el.chosen.hidden = true;
+    return;
+  }
+  const same = previewCity();
+  const name = document.createElement('b');
+  name.textContent = same && typeof same.name === 'string' ? same.name : city.name;
+  const country = same && typeof same.countryName === 'string' ? same.countryName : city.country;
+  const place = [city.region, country].filter((part) => part).join(', ');
+  const parts = [name];
+  if (place) {
+    const span = document.createElement('span');
+    span.className = 'place';
+    span.textContent = ` · ${place}`;
+    parts.push(span);
+  }
+  el.chosen.replaceChildren(...parts);
+  el.chosen.hidden = false;
+  el.save.disabled = false;
+}
+
+// Detection
+
+function haversineKm(lat1, lng1, lat2, lng2) {
+  const rad = Math.PI / 180;
+  const p1 = lat1 * rad;
+  const p2 = lat2 * rad;
+  const h = Math.sin((p2 - p1) / 2) ** 2
+    + Math.cos(p1) * Math.cos(p2) * Math.sin(((lng2 - lng1) * rad) / 2) ** 2;
+  return EARTH_DIAMETER_KM * Math.asin(Math.sqrt(Math.min(1, h)));
+}
+
+// The first of equally near rows stays; a row without a distance never wins.
+function nearestRow(lat, lng) {
+  let best = null;
+  let bestKm = Infinity;
+  for (const row of state.index) {
+    const km = haversineKm(lat, lng, row[ROW.lat], row[ROW.lng]);
+    if (typeof row[ROW.lat] === 'number' && typeof row[ROW.lng] === 'number' && km < bestKm) {
+      best = row;
+      bestKm = km;
+    }
+  }
+  return best ? { row: best, km: bestKm } : null;
+}
+
+function showStatus() {
+  el.status.textContent = state.status ? fill(state.S.app[state.status.key], state.status.values) : '';
+}
+
+function setStatus(key, values) {
+  state.status = key ? { key, values } : null;
+  showStatus();
+}
+
+async function detect() {
+  setStatus('detecting');
+  el.detect.disabled = true;
+  try {
+    if (state.index.length === 0) await loadIndex(state.draft.lang);
+    const position = await invoke('locate').catch(() => null);
+    const found = position && position.ok === true && state.index.length > 0
+      && typeof position.lat === 'number' && typeof position.lng === 'number'
+      ? nearestRow(position.lat, position.lng) : null;
+    if (!found || !(found.km <= DETECT_LIMIT_KM)) {
+      setStatus('detectFailed');
+      el.q.focus();
+      return;
+    }
+    pickCity(found.row);
+    setStatus('detected', { city: text(found.row[ROW.name]) });
+  } finally {
+    el.detect.disabled = false;
+  }
+}
+
+// Preview: the city's default calculation, and whether Shia times exist.
+
+async function refreshPreview() {
+  const { draft } = state;
+  if (!draft.city) {
+    el.save.disabled = true;
+    return;
+  }
+  state.seq += 1;
+  const mine = state.seq;
+  const settings = { ...draft, method: null, asr: null };
+  const answer = await invoke('preview_times', { settings }).catch(() => null);
+  if (mine !== state.seq) return;
+  state.preview = answer && typeof answer === 'object' ? answer : null;
+
+  const same = previewCity();
+  if (same) {
+    // The saved city carries its names in the chosen language.
+    if (typeof same.name === 'string') draft.city.name = same.name;
+    if (typeof same.region === 'string') draft.city.region = same.region;
+  }
+
+  const offered = state.preview ? state.preview.calc?.jafariaOffered !== false : true;
+  el.shia.disabled = !offered;
+  el.shiaNo.hidden = offered;
+  let fellBack = false;
+  if (!offered && draft.school === 'shia') {
+    draft.school = 'sunni';
+    checkRadio('school', 'sunni');
+    fellBack = true;
+  }
+  el.sunniOpts.hidden = draft.school === 'shia';
+  buildCalcSelects();
+  showCity();
+  // The defaults shown were asked for the Shia school; ask for the Sunni ones.
+  if (fellBack) await refreshPreview();
+}
+
+function buildCalcSelects() {
+  const { S, draft } = state;
+  const calc = state.preview ? state.preview.calc ?? {} : null;
+  let methodName = '…';
+  if (calc) methodName = hasOwn(S.methods, calc.defaultMethod) ? S.methods[calc.defaultMethod] : text(calc.methodLabel);
+  el.method.replaceChildren(
+    option('', fill(S.site.methodDefault, { method: methodName })),
+    ...Object.entries(S.methods).map(([id, label]) => option(id, label)),
+  );
+  el.method.value = draft.method ?? '';
+
+  let asrName = '…';
+  if (calc) asrName = calc.defaultAsr === 'hanafi' ? S.site.asrHanafiShort : S.site.asrStandardShort;
+  el.asr.replaceChildren(
+    option('', fill(S.site.asrDefault, { asr: asrName })),
+    option('standard', S.site.asrStandardFull),
+    option('hanafi', S.site.asrHanafiFull),
+  );
+  el.asr.value = draft.asr ?? '';
+}
+
+// Sound test: the chime, or the call of the chosen school (never Fajr's).
+
+function testLabel() {
+  return state.testPlaying ? `■ ${state.S.app.stop}` : state.S.app.test;
+}
+
+function stopTest() {
+  el.adhan.pause();
+  el.adhan.removeAttribute('src');
+  el.adhan.load();
+  state.testPlaying = false;
+  el.test.textContent = testLabel();
+}
+
+function testSound() {
+  if (el.adhan.hasAttribute('src')) {
+    stopTest();
+    return;
+  }
+  const { sound, school } = state.draft;
+  if (sound === 'chime') {
+    el.chime.currentTime = 0;
+    el.chime.play().catch(ignore);
+  } else if (sound === 'adhan') {
+    el.adhan.src = school === 'shia' ? CALLS.shia : CALLS.sunni;
+    el.adhan.play().then(() => {
+      if (!el.adhan.hasAttribute('src')) return;
+      state.testPlaying = true;
+      el.test.textContent = testLabel();
+    }, () => { if (el.adhan.hasAttribute('src')) stopTest(); });
+  }
+}
+
+// Save and Cancel
+
+async function save() {
+  if (!state.draft.city) return;
+  try {
+    await invoke('save_settings', { settings: state.draft });
+  } catch {
+    // The window stays open with the draft as it is.
+    return;
+  }
+  currentWindow().close().catch(ignore);
+}
+
+function focusSection(section) {
+  if (section !== 'city') return;
+  $('sec-city').scrollIntoView({ block: 'start' });
+  el.q.focus({ preventScroll: true });
+}
+
+// Controls
+
+function onRadios(name, handler) {
+  for (const radio of document.getElementsByName(name)) {
+    radio.addEventListener('change', () => { if (radio.checked) handler(radio.value); });
+  }
+}
+
+function onTick(id, field) {
+  $(id).addEventListener('change', (event) => { state.draft[field] = event.target.checked; });
+}
+
+function wireControls() {
+  const { draft } = state;
+  el.lang.addEventListener('change', () => {
+    setLanguage(el.lang.value);
+    refreshPreview();
+  });
+  el.q.addEventListener('input', search);
+  el.q.addEventListener('keydown', searchKey);
+  el.detect.addEventListener('click', () => { detect(); });
+  onRadios('school', (value) => {
+    draft.school = value;
+    el.sunniOpts.hidden = value === 'shia';
+    refreshPreview();
+  });
+  el.method.addEventListener('change', () => { draft.method = el.method.value || null; });
+  el.asr.addEventListener('change', () => { draft.asr = el.asr.value || null; });
+  el.notify.addEventListener('change', () => {
+    draft.notify = el.notify.value === 'off' ? null : Number(el.notify.value);
+  });
+  el.sound.addEventListener('change', () => {
+    draft.sound = el.sound.value;
+    stopTest();
+  });
+  el.test.addEventListener('click', testSound);
+  el.adhan.addEventListener('ended', stopTest);
+  onTick('jumuah', 'jumuah');
+  onTick('quiet', 'quiet');
+  onTick('showclock', 'clock');
+  onTick('autostart', 'autostart');
+  onTick('autoupdate', 'autoUpdate');
+  onRadios('size', (value) => { draft.size = value; });
+  onRadios('theme', (value) => { draft.theme = value; });
+  onRadios('clock', (value) => { draft.hour12 = value === '12'; });
+  el.save.addEventListener('click', () => { save(); });
+  el.cancel.addEventListener('click', () => { currentWindow().close().catch(ignore); });
+}
+
+start().catch(showStartFailure);

@@ -6,7 +6,8 @@
 //
 // An answer is { value } or { error } (the error text), optionally with
 // `hold: true` (kept pending until released). An answer may also pick by an
-// argument: { by: "month", cases: { "2025-03": answer }, otherwise: answer }.
+// argument: { by: "month", cases: { "2025-03": answer }, otherwise: answer };
+// `by` may name a path into the arguments, such as "settings.city.slug".
 // A command without an answer is refused as the native side would.
 
 function installBridge(config) {
@@ -20,7 +21,7 @@ function installBridge(config) {
 
   function pick(answer, args) {
     if (answer && answer.by) {
-      const key = args ? args[answer.by] : undefined;
+      const key = answer.by.split('.').reduce((value, name) => (value == null ? undefined : value[name]), args);
       return pick(Object.prototype.hasOwnProperty.call(answer.cases, key)
         ? answer.cases[key] : answer.otherwise, args);
     }

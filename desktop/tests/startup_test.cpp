@@ -82,6 +82,7 @@ TEST(Startup, RunsTheLoopWithTheGivenPartsAndAnswersItsExitCode) {
 }
 
 TEST(StartupDeathTest, AnApplicationThatCannotBeBuiltIsUnrecoverable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto backend = std::make_unique<HeadlessBackend>();
   backend->fail_build("no display");
   EXPECT_EXIT(start_program(std::move(backend), no_commands, nullptr, small_context),

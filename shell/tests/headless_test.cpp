@@ -103,6 +103,7 @@ TEST_F(Headless, StartCreatesTheConfiguredWindowsThenRunsTheSetupHookOnce) {
 using HeadlessDeathTest = Headless;
 
 TEST_F(HeadlessDeathTest, AFailingSetupHookIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the app's workers are running
   auto app = build([](App&) { return Status{Error{"tray menu"}}; });
   EXPECT_EXIT(headless->start(), ::testing::KilledBySignal(SIGABRT),
               "Failed to setup app: error encountered during setup hook: tray menu");
@@ -288,6 +289,15 @@ TEST_F(Headless, FacilitiesRecordRequestsAndFailOnRequest) {
   EXPECT_EQ(headless->autostart_changes(), std::vector<bool>({true, false}));
   ASSERT_EQ(headless->tray_menu_changes().size(), 1u);
   EXPECT_EQ(headless->tray_menu_changes()[0].menu.entries[0].id, "quit");
+
+  MenuEntry submenu;
+  submenu.kind = MenuEntry::Kind::submenu;
+  submenu.id = "size";
+  submenu.children = {quit};
+  headless->set_failing_menu_entry("quit");
+  EXPECT_FALSE(app->tray().create_menu({submenu}).ok());  // found inside the submenu
+  headless->set_failing_menu_entry(std::nullopt);
+  EXPECT_TRUE(app->tray().create_menu({submenu}).ok());
 
   for (auto facility : {HeadlessFacility::notifications, HeadlessFacility::opener,
                         HeadlessFacility::autostart_query, HeadlessFacility::autostart_enable,

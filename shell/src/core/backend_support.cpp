@@ -16,14 +16,15 @@ class OnceResponder final : public Responder {
  public:
   explicit OnceResponder(AnswerSink sink) : sink_(std::move(sink)) {}
 
-  void resolve(nlohmann::json value) override { deliver(std::move(value)); }
-  void reject(std::string error) override { deliver(Error{std::move(error)}); }
+  void resolve(nlohmann::json value) override {
+    if (first_answer() && sink_) sink_(Result<nlohmann::json>(std::move(value)));
+  }
+  void reject(std::string error) override {
+    if (first_answer() && sink_) sink_(Result<nlohmann::json>(Error{std::move(error)}));
+  }
 
  private:
-  void deliver(Result<nlohmann::json> answer) {
-    if (answered_.exchange(true)) return;
-    if (sink_) sink_(std::move(answer));
-  }
+  bool first_answer() { return !answered_.exchange(true); }
 
   AnswerSink sink_;
   std::atomic<bool> answered_{false};

@@ -5,6 +5,7 @@
 #include <gdk/gdkx.h>
 #include <gio/gio.h>
 #include <gtk/gtk.h>
+#undef Status  // Xlib's macro would take the result type's name
 
 #include <vector>
 

@@ -165,6 +165,7 @@ int HeadlessApp::run() {
 }
 
 std::size_t HeadlessApp::pump() {
+  state_->main_thread.store(std::this_thread::get_id());
   std::deque<std::function<void()>> batch;
   {
     std::lock_guard lock(state_->queue_mutex);
@@ -219,6 +220,11 @@ void HeadlessApp::set_another_instance_running(bool running) {
 void HeadlessApp::set_notification_state(UserNotificationState state) {
   std::lock_guard lock(state_->mutex);
   state_->notification_state = state;
+}
+
+void HeadlessApp::set_failing_menu_entry(std::optional<std::string> id) {
+  std::lock_guard lock(state_->mutex);
+  state_->failing_menu_entry = std::move(id);
 }
 
 void HeadlessApp::simulate_second_launch(std::vector<std::string> args, std::string cwd) {

@@ -7,6 +7,17 @@
 
 namespace peloryn::shell {
 
+namespace {
+
+// Children come before their submenu, as the real menus are built.
+bool contains_entry(const std::vector<MenuEntry>& entries, const std::string& id) {
+  return std::any_of(entries.begin(), entries.end(), [&](const MenuEntry& entry) {
+    return contains_entry(entry.children, id) || entry.id == id;
+  });
+}
+
+}  // namespace
+
 HeadlessServices::HeadlessServices(std::shared_ptr<HeadlessState> state,
                                    const Registrations& registrations)
     : state_(std::move(state)), registrations_(registrations) {}
@@ -74,6 +85,12 @@ Status HeadlessServices::open_url(std::string_view url) {
 Result<Menu> HeadlessServices::create_menu(std::vector<MenuEntry> entries) {
   if (auto status = check(HeadlessFacility::tray_create_menu, {}, "tray create_menu"); !status) {
     return Error{status.error()};
+  }
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->failing_menu_entry && contains_entry(entries, *state_->failing_menu_entry)) {
+      return Error{"headless: menu entry `" + *state_->failing_menu_entry + "` failed"};
+    }
   }
   return Menu{std::move(entries), nullptr};
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -54,6 +55,7 @@ struct HeadlessState {
   std::vector<TrayMenuChange> tray_menu_changes;
   UserNotificationState notification_state = UserNotificationState::accepts_notifications;
   bool another_instance_running = false;
+  std::optional<std::string> failing_menu_entry;
 
   bool fails(HeadlessFacility facility) const {
     std::lock_guard lock(mutex);

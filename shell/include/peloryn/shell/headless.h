@@ -192,6 +192,8 @@ class HeadlessApp final : public App {
   void set_failure(HeadlessFacility facility, bool failing = true);
   void set_another_instance_running(bool running);
   void set_notification_state(UserNotificationState state);
+  // create_menu fails at the entry with this id (searched depth first).
+  void set_failing_menu_entry(std::optional<std::string> id);
   // A second launch: the single-instance callback runs on the main thread.
   void simulate_second_launch(std::vector<std::string> args, std::string cwd);
   // A page of the window `label` calls a command; the answer arrives once

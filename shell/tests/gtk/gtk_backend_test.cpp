@@ -1,0 +1,654 @@
+// The desktop backend under Xvfb with a session bus and a notification
+// daemon (scripts/test.d/70-gtk.sh): real GTK windows, WebKit pages served
+// from the asset scheme, the bridge, and the desktop services.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#undef Status  // Xlib's macro would take the result type's name
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "asset_scheme.h"
+#include "autostart.h"
+#include "harness.h"
+#include "peloryn/shell/commands.h"
+#include "process.h"
+
+namespace peloryn::shell::gtk::test {
+namespace {
+
+using nlohmann::json;
+
+std::shared_ptr<WebWindow> widget() {
+  auto window = app().web_window("widget");
+  EXPECT_NE(window, nullptr);
+  return window;
+}
+
+json eval_ok(WebWindow& window, const std::string& body) {
+  auto result = page_eval(window, body);
+  EXPECT_TRUE(result) << body << ": " << (result ? "" : result.error());
+  return result ? result.value() : json();
+}
+
+int expected_scale() {
+  const char* value = std::getenv("GDK_SCALE");
+  return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : 1;
+}
+
+WindowDefinition page_window(std::string label, std::string page, bool visible = false) {
+  WindowDefinition definition;
+  definition.label = std::move(label);
+  definition.page = std::move(page);
+  definition.visible = visible;
+  return definition;
+}
+
+MenuEntry entry(MenuEntry::Kind kind, std::string id, std::string label, bool checked = false,
+                std::vector<MenuEntry> children = {}) {
+  MenuEntry made;
+  made.kind = kind;
+  made.id = std::move(id);
+  made.label = std::move(label);
+  made.checked = checked;
+  made.children = std::move(children);
+  return made;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Gtk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(widget(), nullptr);
+    ASSERT_TRUE(wait_for_test_page(*widget())) << "the widget's test page did not load";
+  }
+};
+
+// --- policy and desktop-entry forms (no display needed) -------------------
+
+TEST(PolicyWithBlobMedia, AddsBlobToMediaSourcesOnce) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"default-src 'self'; media-src 'self'; connect-src 'self'",
+       "default-src 'self'; media-src 'self' blob:; connect-src 'self'"},
+      {"media-src 'self'", "media-src 'self' blob:"},
+      {"media-src 'self' blob:; font-src 'self'", "media-src 'self' blob:; font-src 'self'"},
+      {"default-src 'self'", "default-src 'self'; media-src 'self' blob:"},
+      {"default-src 'self';", "default-src 'self'; media-src 'self' blob:"},
+      {"", "media-src 'self' blob:"},
+      {"x-media-src 'self'", "x-media-src 'self'; media-src 'self' blob:"},
+  };
+  for (const auto& [policy, expected] : cases) {
+    EXPECT_EQ(policy_with_blob_media(policy), expected) << policy;
+  }
+}
+
+TEST(DesktopExecLine, QuotesWhereTheEntryRulesAsk) {
+  EXPECT_EQ(desktop_exec_line({"/usr/bin/peloryn", "--autostart"}), "/usr/bin/peloryn --autostart");
+  EXPECT_EQ(desktop_exec_line({"/opt/my apps/peloryn", "--autostart"}),
+            "\"/opt/my apps/peloryn\" --autostart");
+  EXPECT_EQ(desktop_exec_line({"/tmp/a\"b$c`d\\e"}), "\"/tmp/a\\\"b\\$c\\`d\\\\e\"");
+  EXPECT_EQ(desktop_exec_line({"/tmp/100%/p"}), "/tmp/100%%/p");
+}
+
+// --- start and the asset scheme ---------------------------------------------
+
+TEST_F(Gtk, ConfiguredWindowsExistBeforeTheSetupHookOnTheMainThread) {
+  EXPECT_TRUE(observed().setup_ran);
+  EXPECT_TRUE(observed().setup_saw_widget);
+  EXPECT_TRUE(observed().setup_on_main_thread);
+}
+
+TEST_F(Gtk, AssetSchemeServesContentTypesAndThePolicyHeader) {
+  const json answer = eval_ok(*widget(), R"JS(
+    const out = {};
+    for (const path of ['/index.html', '/js/test-page.js', '/sounds/chime.wav',
+                        '/sounds/adhan-sunni.ogg', '/i18n/en.json', '/css/fonts.css', '/missing.txt']) {
+      const response = await fetch(path);
+      out[path] = { status: response.status, type: response.headers.get('content-type'),
+                    policy: response.headers.get('content-security-policy'),
+                    size: (await response.arrayBuffer()).byteLength };
+    }
+    return out;)JS");
+  const std::string policy = policy_with_blob_media(test_policy());
+  const std::vector<std::pair<std::string, std::string>> types = {
+      {"/index.html", "text/html"}, {"/js/test-page.js", "text/javascript"},
+      {"/sounds/chime.wav", "audio/wav"}, {"/sounds/adhan-sunni.ogg", "audio/ogg"},
+      {"/i18n/en.json", "application/json"}, {"/css/fonts.css", "text/css"}};
+  for (const auto& [path, type] : types) {
+    ASSERT_TRUE(answer.contains(path)) << path;
+    EXPECT_EQ(answer[path]["status"], 200) << path;
+    EXPECT_EQ(answer[path]["type"], type) << path;
+    EXPECT_EQ(answer[path]["policy"], policy) << path;
+    EXPECT_GT(answer[path]["size"].get<int>(), 0) << path;
+  }
+  EXPECT_EQ(answer["/missing.txt"]["status"], 404);
+  EXPECT_NE(policy.find("media-src 'self' blob:"), std::string::npos);
+  // The policy blocked the page's inline script; the module ran.
+  EXPECT_EQ(eval_ok(*widget(), "return typeof window.inlineScriptRan;"), "undefined");
+  EXPECT_EQ(eval_ok(*widget(), "return location.href;"), "peloryn://localhost/index.html");
+}
+
+// --- the bridge -----------------------------------------------------------
+
+TEST_F(Gtk, BridgeIsDefinedBeforePageScriptsAndFrozen) {
+  const json shape = eval_ok(*widget(), R"JS(
+    const b = globalThis.__PELORYN__;
+    const descriptor = Object.getOwnPropertyDescriptor(globalThis, '__PELORYN__');
+    try { globalThis.__PELORYN__ = null; } catch (e) {}
+    try { b.invoke = null; } catch (e) {}
+    return { atStart: window.testPage.bridgeAtStart, label: window.testPage.label,
+             frozen: Object.isFrozen(b), windowFrozen: Object.isFrozen(b.window),
+             writable: descriptor.writable, configurable: descriptor.configurable,
+             same: globalThis.__PELORYN__ === b, invoke: typeof b.invoke, listen: typeof b.listen,
+             drag: typeof b.window.startDragging, close: typeof b.window.close };)JS");
+  EXPECT_EQ(shape, json({{"atStart", "object"}, {"label", "widget"}, {"frozen", true},
+                         {"windowFrozen", true}, {"writable", false}, {"configurable", false},
+                         {"same", true}, {"invoke", "function"}, {"listen", "function"},
+                         {"drag", "function"}, {"close", "function"}}));
+}
+
+TEST_F(Gtk, CommandsRoundTripWithValuesAndErrorTexts) {
+  observed().calls.clear();
+  observed().calls_on_main_thread.clear();
+  const json answers = eval_ok(*widget(), R"JS(
+    const settle = (p) => p.then((value) => ({ value }), (error) => ({ error, type: typeof error }));
+    return {
+      echo: await settle(__PELORYN__.invoke('echo', { month: '2026-03', n: 2, s: 'ü' })),
+      later: await settle(__PELORYN__.invoke('echo_later', { big: [1, 2, 3] })),
+      noArgs: await settle(__PELORYN__.invoke('echo')),
+      fail: await settle(__PELORYN__.invoke('fail', {})),
+      unknown: await settle(__PELORYN__.invoke('no_such_command', {})),
+      unknownShell: await settle(__PELORYN__.invoke('window:fly', {})),
+    };)JS");
+  EXPECT_EQ(answers["echo"], json({{"value", {{"month", "2026-03"}, {"n", 2}, {"s", "ü"}}}}));
+  EXPECT_EQ(answers["later"], json({{"value", {{"big", {1, 2, 3}}}}}));
+  EXPECT_EQ(answers["noArgs"], json({{"value", json::object()}}));
+  EXPECT_EQ(answers["fail"], json({{"error", "month"}, {"type", "string"}}));
+  EXPECT_EQ(answers["unknown"],
+            json({{"error", command_not_found_error("no_such_command")}, {"type", "string"}}));
+  EXPECT_EQ(answers["unknownShell"],
+            json({{"error", command_not_found_error("window:fly")}, {"type", "string"}}));
+  ASSERT_EQ(observed().calls.size(), 4u);
+  for (std::size_t i = 0; i < observed().calls.size(); ++i) {
+    EXPECT_EQ(observed().calls[i].window_label, "widget");
+    EXPECT_TRUE(observed().calls_on_main_thread[i]);
+  }
+}
+
+TEST_F(Gtk, EventsReachThePagesOfTheirTarget) {
+  auto other = app().create_window(page_window("other", "index.html"));
+  ASSERT_TRUE(other) << other.error();
+  auto other_window = app().web_window("other");
+  ASSERT_TRUE(spin_until([&] {
+    auto loaded = page_eval(*other_window, "return window.testPage?.loaded === true;");
+    return loaded && loaded.value() == true;
+  }));
+  eval_ok(*widget(), "window.testPage.received.length = 0; return null;");
+
+  ASSERT_TRUE(app().emit("ping", json{{"n", 1}}));
+  ASSERT_TRUE(app().emit_to("widget", "ping", "only-widget"));
+  std::thread([] { (void)app().emit_to("widget", "ping", json::array({"from", "worker"})); }).join();
+  EXPECT_FALSE(app().emit("bad name", nullptr));
+  EXPECT_FALSE(app().emit_to("widget", "", nullptr));
+
+  ASSERT_TRUE(spin_until([&] {
+    auto count = page_eval(*widget(), "return window.testPage.received.length;");
+    return count && count.value() == 3;
+  }));
+  EXPECT_EQ(eval_ok(*widget(), "return window.testPage.received;"),
+            json::parse(R"([{"event":"ping","payload":{"n":1}},{"event":"ping","payload":"only-widget"},
+                            {"event":"ping","payload":["from","worker"]}])"));
+
+  // Unlistened, the page gets nothing more.
+  eval_ok(*widget(), "window.testPage.unlisten(); return null;");
+  ASSERT_TRUE(app().emit_to("widget", "ping", 4));
+  spin_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(eval_ok(*widget(), "return window.testPage.received.length;"), 3);
+  ASSERT_TRUE(other.value()->close());
+  ASSERT_TRUE(spin_until([] { return app().window("other") == nullptr; }));
+}
+
+// --- the page capability ------------------------------------------------------
+
+TEST_F(Gtk, AWindowOfAnotherLabelGetsNoShellOperation) {
+  auto created = app().create_window(page_window("stranger", "index.html"));
+  ASSERT_TRUE(created) << created.error();
+  auto stranger = app().web_window("stranger");
+  ASSERT_TRUE(spin_until([&] {
+    auto loaded = page_eval(*stranger, "return window.testPage?.loaded === true;");
+    return loaded && loaded.value() == true;
+  }));
+  const json answers = eval_ok(*stranger, R"JS(
+    const settle = (p) => p.then((value) => ({ value }), (error) => ({ error }));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    return {
+      listen: window.testPage.listenError,
+      drag: await settle(__PELORYN__.window.startDragging()),
+      close: await settle(__PELORYN__.window.close()),
+      open: await settle(__PELORYN__.invoke('opener:open_url', { url: 'http://127.0.0.1:47113/x' })),
+      command: await settle(__PELORYN__.invoke('echo', { ok: true })),
+    };)JS");
+  EXPECT_EQ(answers["listen"], "event:listen not allowed on window `stranger`");
+  EXPECT_EQ(answers["drag"], json({{"error", "window:start_dragging not allowed on window `stranger`"}}));
+  EXPECT_EQ(answers["close"], json({{"error", "window:close not allowed on window `stranger`"}}));
+  EXPECT_EQ(answers["open"], json({{"error", "opener:open_url not allowed on window `stranger`"}}));
+  EXPECT_EQ(answers["command"], json({{"value", {{"ok", true}}}}));
+  EXPECT_NE(app().window("stranger"), nullptr) << "a refused close closed the window";
+  ASSERT_TRUE(created.value()->close());
+  ASSERT_TRUE(spin_until([] { return app().window("stranger") == nullptr; }));
+}
+
+TEST_F(Gtk, OpenUrlOnlyInsideTheServiceScope) {
+  const char* log = std::getenv("PELORYN_TEST_OPENED_LOG");
+  ASSERT_NE(log, nullptr) << "the runner names the default handler's log";
+  std::filesystem::remove(log);
+  const json answers = eval_ok(*widget(), R"JS(
+    const settle = (p) => p.then((value) => ({ value }), (error) => ({ error }));
+    return {
+      outside: await settle(__PELORYN__.invoke('opener:open_url', { url: 'https://example.com/' })),
+      lookalike: await settle(__PELORYN__.invoke('opener:open_url', { url: 'http://127.0.0.1:47113.evil/' })),
+      inside: await settle(__PELORYN__.invoke('opener:open_url', { url: 'http://127.0.0.1:47113/city/x' })),
+    };)JS");
+  EXPECT_EQ(answers["outside"], json({{"error", "opening `https://example.com/` is not allowed on window `widget`"}}));
+  EXPECT_TRUE(answers["lookalike"].contains("error"));
+  EXPECT_EQ(answers["inside"], json({{"value", nullptr}}));
+  // The desktop's default handler (the runner's stand-in browser) got it.
+  ASSERT_TRUE(spin_until([log] { return read_file(log).find("http://127.0.0.1:47113/city/x") != std::string::npos; }));
+  EXPECT_EQ(read_file(log).find("example.com"), std::string::npos);
+}
+
+TEST_F(Gtk, TheSetupWindowClosesItselfFromItsPage) {
+  std::vector<WindowEvent::Kind> events;
+  auto created = app().create_window(page_window("setup", "index.html#city", true));
+  ASSERT_TRUE(created) << created.error();
+  ASSERT_TRUE(created.value()->on_window_event([&events](const WindowEvent& e) { events.push_back(e.kind); }));
+  auto setup = app().web_window("setup");
+  ASSERT_TRUE(wait_for_test_page(*setup));
+  EXPECT_EQ(eval_ok(*setup, "return [location.hash, __PELORYN__.window.label];"), json({"#city", "setup"}));
+  eval_ok(*setup, "__PELORYN__.window.close(); return null;");
+  ASSERT_TRUE(spin_until([] { return app().window("setup") == nullptr; }));
+  EXPECT_NE(std::find(events.begin(), events.end(), WindowEvent::Kind::close_requested), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), WindowEvent::Kind::destroyed), events.end());
+  EXPECT_FALSE(created.value()->show()) << "a closed window answers its operations with an error";
+}
+
+// --- the widget window --------------------------------------------------------
+
+std::string xprop(unsigned long id) {
+  return run_command("xprop -id " + std::to_string(id));
+}
+
+TEST_F(Gtk, WidgetWindowIsADesktopWidgetHiddenUntilShown) {
+  const unsigned long id = x_window_id(*widget());
+  ASSERT_NE(id, 0u);
+  const std::string info = run_command("xwininfo -id " + std::to_string(id));
+  EXPECT_NE(info.find("Map State: IsUnMapped"), std::string::npos) << info;
+  EXPECT_NE(info.find("Depth: 32"), std::string::npos) << "no RGBA visual: " << info;
+
+  ASSERT_TRUE(widget()->show());
+  ASSERT_TRUE(spin_until([&] {
+    return run_command("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
+  }));
+  const std::string props = xprop(id);
+  EXPECT_NE(props.find("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL"), std::string::npos) << props;
+  for (const char* state : {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+    EXPECT_NE(props.find(state), std::string::npos) << state << "\n" << props;
+  }
+  EXPECT_EQ(props.find("_NET_WM_STATE_ABOVE"), std::string::npos);
+  EXPECT_NE(props.find("Client accepts input or input focus: False"), std::string::npos) << props;
+  EXPECT_NE(props.find("_NET_WM_USER_TIME(CARDINAL) = 0"), std::string::npos) << "focused on map: " << props;
+  EXPECT_NE(props.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0"), std::string::npos)
+      << "decorated: " << props;
+  EXPECT_NE(props.find("WM_NAME(UTF8_STRING) = \"Peloryn\""), std::string::npos);
+  EXPECT_FALSE(gtk_window_is_active(widget()->gtk_window()));
+  std::string focus = run_command("xdotool getwindowfocus");
+  while (!focus.empty() && focus.back() == '\n') focus.pop_back();
+  EXPECT_NE(focus, std::to_string(id)) << "the widget took the focus";
+
+  // Something else unmaps it: it comes back.
+  run_command("xdotool windowunmap " + std::to_string(id));
+  ASSERT_TRUE(spin_until([&] {
+    return run_command("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
+  })) << "the widget stayed hidden";
+  // The program hides it: it stays hidden.
+  ASSERT_TRUE(widget()->hide());
+  spin_for(std::chrono::milliseconds(300));
+  EXPECT_NE(run_command("xwininfo -id " + std::to_string(id)).find("IsUnMapped"), std::string::npos);
+  ASSERT_TRUE(widget()->show());
+}
+
+TEST_F(Gtk, MovesAreReportedInPhysicalPixelsAndMonitorsCarryWorkAreas) {
+  const int scale = expected_scale();
+  ASSERT_TRUE(widget()->show());
+  std::vector<PhysicalPosition> moves;
+  ASSERT_TRUE(widget()->on_window_event([&moves](const WindowEvent& event) {
+    if (event.kind == WindowEvent::Kind::moved) moves.push_back(event.position);
+  }));
+  ASSERT_TRUE(widget()->set_outer_position({120, 64}));
+  ASSERT_TRUE(spin_until([&] { return !moves.empty() && moves.back() == PhysicalPosition{120, 64}; }));
+  // Asked for from a worker thread, carried to the main thread.
+  Result<PhysicalPosition> position = Error{"not asked"};
+  std::thread([&position] { position = app().web_window("widget")->outer_position(); }).join();
+  ASSERT_TRUE(position);
+  EXPECT_EQ(position.value(), (PhysicalPosition{120, 64}));
+
+  // Moved by someone else (xdotool speaks X pixels, which are physical).
+  run_command("xdotool windowmove " + std::to_string(x_window_id(*widget())) + " 300 200");
+  ASSERT_TRUE(spin_until([&] { return !moves.empty() && moves.back() == PhysicalPosition{300, 200}; }))
+      << "last move: " << (moves.empty() ? -1 : moves.back().x) << "," << (moves.empty() ? -1 : moves.back().y);
+
+  auto monitors = widget()->available_monitors();
+  ASSERT_TRUE(monitors);
+  ASSERT_EQ(monitors.value().size(), 1u);
+  const Monitor& screen = monitors.value().front();
+  EXPECT_EQ(screen.work_area, (Rect{0, 0, 1280, 800}));  // Xvfb's screen, no panels
+  EXPECT_EQ(screen.scale_factor, scale);
+  EXPECT_FALSE(screen.name.empty());
+  auto primary = widget()->primary_monitor();
+  ASSERT_TRUE(primary && primary.value());
+  EXPECT_EQ(primary.value()->work_area, screen.work_area);
+  auto current = widget()->current_monitor();
+  ASSERT_TRUE(current && current.value());
+  EXPECT_EQ(current.value()->name, screen.name);
+  auto factor = widget()->scale_factor();
+  ASSERT_TRUE(factor);
+  EXPECT_EQ(factor.value(), scale);
+
+  // Sizes are logical.
+  ASSERT_TRUE(widget()->set_inner_size({300, 120}));
+  ASSERT_TRUE(spin_until([&] {
+    return gtk_widget_get_allocated_width(GTK_WIDGET(widget()->web_view())) == 300 &&
+           gtk_widget_get_allocated_height(GTK_WIDGET(widget()->web_view())) == 120;
+  }));
+  const std::string geometry = run_command("xwininfo -id " + std::to_string(x_window_id(*widget())));
+  EXPECT_NE(geometry.find("Width: " + std::to_string(300 * scale)), std::string::npos) << geometry;
+  EXPECT_FALSE(widget()->set_inner_size({0, 10}));
+}
+
+TEST_F(Gtk, StartDraggingIsGrantedToTheWidget) {
+  ASSERT_TRUE(widget()->show());
+  const json answer = eval_ok(*widget(), R"JS(
+    return await __PELORYN__.window.startDragging().then(() => 'ok', (error) => error);)JS");
+  EXPECT_EQ(answer, "ok");
+  run_command("xdotool mousedown 1");
+  run_command("xdotool mouseup 1");
+}
+
+// --- the desktop services -------------------------------------------------------
+
+TEST_F(Gtk, NotificationReachesTheDaemon) {
+  ASSERT_TRUE(app().notifications().show("Peloryn test title", "Dhuhr in 10 minutes"));
+  ASSERT_TRUE(spin_until([] {
+    return run_command("dunstctl history").find("Peloryn test title") != std::string::npos;
+  })) << run_command("dunstctl history");
+  EXPECT_NE(run_command("dunstctl history").find("Dhuhr in 10 minutes"), std::string::npos);
+}
+
+TEST_F(Gtk, AutostartEntryIsWrittenAndRemoved) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  ASSERT_NE(config, nullptr);
+  const auto entry = std::filesystem::path(config) / "autostart" / "com.peloryn.desktop.desktop";
+  Autostart& autostart = app().autostart();
+  ASSERT_TRUE(autostart.disable());
+  auto enabled = autostart.is_enabled();
+  ASSERT_TRUE(enabled);
+  EXPECT_FALSE(enabled.value());
+
+  ASSERT_TRUE(autostart.enable());
+  ASSERT_TRUE(std::filesystem::exists(entry));
+  const std::string text = read_file(entry);
+  EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u);
+  EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
+  EXPECT_NE(text.find("\nExec=" + own_executable().string() + " --autostart\n"), std::string::npos) << text;
+  enabled = autostart.is_enabled();
+  ASSERT_TRUE(enabled);
+  EXPECT_TRUE(enabled.value());
+  ASSERT_TRUE(autostart.enable()) << "enabling twice";
+
+  ASSERT_TRUE(autostart.disable());
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  ASSERT_TRUE(autostart.disable()) << "disabling an absent entry";
+}
+
+TEST_F(Gtk, SecondLaunchHandsItsArgumentsToTheFirstAndShowsNothing) {
+  observed().handover_args.clear();
+  const std::string executable = own_executable().string();
+  gchar* argv[] = {const_cast<gchar*>(executable.c_str()), const_cast<gchar*>("--second-launch"),
+                   const_cast<gchar*>("--autostart"), nullptr};
+  GPid pid = 0;
+  gint out = -1;
+  GError* error = nullptr;
+  ASSERT_TRUE(g_spawn_async_with_pipes("/tmp", argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                       nullptr, &pid, nullptr, &out, nullptr, &error))
+      << (error ? error->message : "");
+  static struct {
+    int status = -1;
+    bool ended = false;
+  } child;
+  g_child_watch_add(pid, [](GPid ended_pid, gint wait_status, gpointer) {
+    child.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    child.ended = true;
+    g_spawn_close_pid(ended_pid);
+  }, nullptr);
+  ASSERT_TRUE(spin_until([&] { return child.ended && !observed().handover_args.empty(); }));
+  EXPECT_EQ(child.status, 0);
+  std::string printed;
+  char buffer[256];
+  ssize_t got = 0;
+  while ((got = read(out, buffer, sizeof buffer)) > 0) printed.append(buffer, static_cast<std::size_t>(got));
+  close(out);
+  EXPECT_EQ(printed, "") << "the second process went on";
+  ASSERT_EQ(observed().handover_args.size(), 1u);
+  const auto& args = observed().handover_args.front();
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(args[1], "--second-launch");
+  EXPECT_EQ(args[2], "--autostart");
+  EXPECT_EQ(observed().handover_cwds.front(), "/tmp");
+  EXPECT_TRUE(observed().handover_on_main_thread);
+}
+
+std::vector<MenuEntry> menu_entries() {
+  using Kind = MenuEntry::Kind;
+  MenuEntry quit = entry(Kind::item, "quit", "Quit");
+  quit.enabled = false;
+  return {
+      entry(Kind::item, "open", "Open settings"),
+      entry(Kind::check, "quiet", "Quiet", true),
+      entry(Kind::separator, "", ""),
+      entry(Kind::submenu, "", "Size", false,
+            {entry(Kind::check, "size_small", "Small", false),
+             entry(Kind::check, "size_medium", "Medium", true)}),
+      quit,
+  };
+}
+
+std::vector<GtkWidget*> items_of(GtkWidget* menu) {
+  std::vector<GtkWidget*> items;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList* at = children; at != nullptr; at = at->next) items.push_back(GTK_WIDGET(at->data));
+  g_list_free(children);
+  return items;
+}
+
+std::string label_of(GtkWidget* item) {
+  const char* text = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+  return text != nullptr ? text : "";
+}
+
+TEST_F(Gtk, TrayIconMenuWithChecksSubmenusSeparatorsAndTheClickItem) {
+  EXPECT_FALSE(app().tray().create_menu({entry(MenuEntry::Kind::item, "", "no id")}));
+  auto menu = app().tray().create_menu(menu_entries());
+  ASSERT_TRUE(menu) << menu.error();
+  std::vector<std::string> menu_events;
+  std::vector<TrayIconEvent> icon_events;
+  TrayIconDefinition definition;
+  definition.id = "main";
+  definition.icon = {2, 2, std::vector<std::uint8_t>(16, 0xff)};
+  definition.tooltip = "Peloryn";
+  definition.menu = menu.value();
+  definition.on_menu_event = [&](App&, const TrayMenuEvent& e) { menu_events.push_back(e.id); };
+  definition.on_icon_event = [&](App&, const TrayIconEvent& e) { icon_events.push_back(e); };
+  ASSERT_TRUE(app().tray().create_icon(definition));
+  EXPECT_TRUE(app().tray().has_icon("main"));
+  EXPECT_FALSE(app().tray().has_icon("other"));
+  EXPECT_FALSE(app().tray().create_icon(definition)) << "the id is taken";
+
+  AppIndicator* indicator = app().desktop_tray().indicator("main");
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_EQ(app_indicator_get_status(indicator), APP_INDICATOR_STATUS_ACTIVE);
+  EXPECT_STREQ(app_indicator_get_title(indicator), "Peloryn");
+  const std::filesystem::path picture =
+      std::filesystem::path(app_indicator_get_icon_theme_path(indicator)) /
+      (std::string(app_indicator_get_icon(indicator)) + ".png");
+  EXPECT_TRUE(std::filesystem::exists(picture)) << picture;
+
+  GtkWidget* native = GTK_WIDGET(app_indicator_get_menu(indicator));
+  ASSERT_NE(native, nullptr);
+  const auto items = items_of(native);
+  ASSERT_EQ(items.size(), 7u);
+  EXPECT_EQ(label_of(items[0]), "Peloryn");  // this backend's stand-in for the left click
+  EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(items[1]));
+  EXPECT_EQ(label_of(items[2]), "Open settings");
+  ASSERT_TRUE(GTK_IS_CHECK_MENU_ITEM(items[3]));
+  EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(items[3])));
+  EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(items[4]));
+  GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(items[5]));
+  ASSERT_NE(submenu, nullptr);
+  const auto sizes = items_of(submenu);
+  ASSERT_EQ(sizes.size(), 2u);
+  EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(sizes[0])));
+  EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(sizes[1])));
+  EXPECT_FALSE(gtk_widget_get_sensitive(items[6]));
+  EXPECT_TRUE(menu_events.empty()) << "setting the check states reported clicks";
+
+  gtk_menu_item_activate(GTK_MENU_ITEM(items[2]));
+  gtk_menu_item_activate(GTK_MENU_ITEM(items[3]));
+  gtk_menu_item_activate(GTK_MENU_ITEM(sizes[0]));
+  EXPECT_EQ(menu_events, (std::vector<std::string>{"open", "quiet", "size_small"}));
+  gtk_menu_item_activate(GTK_MENU_ITEM(items[0]));
+  ASSERT_EQ(icon_events.size(), 1u);
+  EXPECT_EQ(icon_events[0].kind, TrayIconEvent::Kind::click);
+  EXPECT_EQ(icon_events[0].button, TrayIconEvent::Button::left);
+  EXPECT_EQ(icon_events[0].state, TrayIconEvent::ButtonState::up);
+  EXPECT_EQ(menu_events.size(), 3u);
+
+  // A new menu replaces the old one, click item first again.
+  auto rebuilt = app().tray().create_menu({entry(MenuEntry::Kind::item, "quit", "Quit")});
+  ASSERT_TRUE(rebuilt);
+  ASSERT_TRUE(app().tray().set_menu("main", rebuilt.value()));
+  const auto replaced = items_of(GTK_WIDGET(app_indicator_get_menu(indicator)));
+  ASSERT_EQ(replaced.size(), 3u);
+  EXPECT_EQ(label_of(replaced[0]), "Peloryn");
+  gtk_menu_item_activate(GTK_MENU_ITEM(replaced[2]));
+  EXPECT_EQ(menu_events.back(), "quit");
+  EXPECT_FALSE(app().tray().set_menu("other", rebuilt.value()));
+}
+
+void set_active_window(unsigned long id) {
+  Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  if (id == 0) {
+    XDeleteProperty(display, DefaultRootWindow(display), active);
+  } else {
+    const long value = static_cast<long>(id);
+    XChangeProperty(display, DefaultRootWindow(display), active, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+  }
+  XSync(display, False);
+}
+
+TEST_F(Gtk, QuietStateIsBusyWhileTheActiveWindowIsFullScreen) {
+  set_active_window(0);
+  auto state = app().system_state().user_notification_state();
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state.value(), UserNotificationState::accepts_notifications);
+
+  WindowDefinition full_screen = page_window("game", "index.html", true);
+  full_screen.fullscreen = true;
+  auto game = app().create_window(full_screen);
+  ASSERT_TRUE(game) << game.error();
+  auto game_window = app().web_window("game");
+  const unsigned long game_id = x_window_id(*game_window);
+  ASSERT_TRUE(spin_until([&] { return xprop(game_id).find("_NET_WM_STATE_FULLSCREEN") != std::string::npos; }));
+  set_active_window(game_id);
+  // Asked from a worker thread, as the reminder scheduler does.
+  Result<UserNotificationState> busy = Error{"not asked"};
+  std::thread worker([&busy] { busy = app().system_state().user_notification_state(); });
+  ASSERT_TRUE(spin_until([&] { return busy.ok() || busy.error() != "not asked"; }));
+  worker.join();
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy.value(), UserNotificationState::busy);
+
+  set_active_window(x_window_id(*widget()));
+  state = app().system_state().user_notification_state();
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state.value(), UserNotificationState::accepts_notifications);
+  set_active_window(0);
+  ASSERT_TRUE(game.value()->close());
+  ASSERT_TRUE(spin_until([] { return app().window("game") == nullptr; }));
+}
+
+// --- sounds -------------------------------------------------------------------
+
+TEST_F(Gtk, SoundsStartedByThePageReachTheirPlayingState) {
+  const json answers = eval_ok(*widget(), R"JS(
+    const playing = (element) => new Promise((resolve) => {
+      const timer = setTimeout(() => resolve({ error: element.error?.code ?? 'timeout',
+                                               src: element.src }), 8000);
+      element.addEventListener('playing', () => {
+        clearTimeout(timer);
+        resolve({ playing: true, blob: element.src.startsWith('blob:'), paused: element.paused });
+      }, { once: true });
+    });
+    // The chime: a markup source, played at once, as the widget page does.
+    const chime = document.getElementById('chime');
+    chime.currentTime = 0;
+    const chimePlaying = playing(chime);
+    const chimePlay = chime.play().then(() => 'resolved', (e) => String(e));
+    // A call to prayer: a source set by the script, play() before the blob exists.
+    const call = document.getElementById('call');
+    call.src = 'sounds/adhan-sunni.ogg';
+    call.currentTime = 0;
+    const callPlaying = playing(call);
+    const callPlay = call.play().then(() => 'resolved', (e) => String(e));
+    const out = { chime: await chimePlaying, chimePlay: await chimePlay,
+                  call: await callPlaying, callPlay: await callPlay };
+    call.pause();
+    call.removeAttribute('src');
+    call.load();
+    chime.pause();
+    out.released = call.getAttribute('src');
+    return out;)JS");
+  EXPECT_EQ(answers["chime"], json({{"playing", true}, {"blob", true}, {"paused", false}})) << answers.dump();
+  EXPECT_EQ(answers["chimePlay"], "resolved");
+  EXPECT_EQ(answers["call"], json({{"playing", true}, {"blob", true}, {"paused", false}})) << answers.dump();
+  EXPECT_EQ(answers["callPlay"], "resolved");
+  EXPECT_EQ(answers["released"], nullptr);
+}
+
+}  // namespace
+}  // namespace peloryn::shell::gtk::test
+
+int main(int argc, char** argv) {
+  using namespace peloryn::shell::gtk::test;
+  if (argc > 1 && std::string(argv[1]) == "--second-launch") {
+    // Hands over inside the build and ends with 0; reaching here is a fault.
+    auto second = build_app();
+    std::printf("second launch went on\n");
+    return 3;
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  app();  // windows and the setup hook, before any test
+  return RUN_ALL_TESTS();
+}

@@ -49,6 +49,13 @@ bool test_commands(App& app, CommandCall& call) {
     });
     return true;
   }
+  if (call.name == "slow") {
+    app.tasks().spawn([responder = call.responder] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      responder->resolve("done");
+    });
+    return true;
+  }
   if (call.name == "fails") {
     call.responder->reject("no city");
     return true;
@@ -126,6 +133,15 @@ TEST_F(Headless, PageCallsReachTheHandlerOnTheMainThread) {
   const auto unknown = headless->invoke("widget", "get_time");
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error(), command_not_found_error("get_time"));
+}
+
+TEST_F(Headless, AnAnswerFromATaskEndsTheWaitAtOnce) {
+  auto app = build();
+  const auto start = std::chrono::steady_clock::now();
+  const auto answer = headless->invoke("widget", "slow", json::object(), seconds(5));
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(answer.value(), json("done"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(2));
 }
 
 TEST_F(Headless, PageCallsWaitForThePump) {

@@ -183,13 +183,17 @@ void HeadlessApp::run_until_idle() {
 bool HeadlessApp::run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
+    std::uint64_t seen = 0;
+    {
+      std::lock_guard lock(state_->queue_mutex);
+      seen = state_->wakes;
+    }
     run_until_idle();
     if (done()) return true;
     std::unique_lock lock(state_->queue_mutex);
-    // Woken by posted work and by answers; re-checked after each wake.
-    const bool woken = state_->queue_changed.wait_until(lock, deadline, [&] {
-      return !state_->queue.empty();
-    });
+    // Woken by posted work and by answers from other threads.
+    const bool woken = state_->queue_changed.wait_until(
+        lock, deadline, [&] { return !state_->queue.empty() || state_->wakes != seen; });
     if (!woken) {
       lock.unlock();
       run_until_idle();

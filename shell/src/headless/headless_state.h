@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -37,6 +38,7 @@ struct HeadlessState {
   std::condition_variable queue_changed;
   std::deque<std::function<void()>> queue;
   std::optional<int> exit_code;
+  std::uint64_t wakes = 0;  // answers and other news for a waiting pump
   std::atomic<std::thread::id> main_thread{std::this_thread::get_id()};
 
   // Records and switches.
@@ -76,7 +78,10 @@ struct HeadlessState {
     return true;
   }
   void wake() {
-    { std::lock_guard lock(queue_mutex); }
+    {
+      std::lock_guard lock(queue_mutex);
+      ++wakes;
+    }
     queue_changed.notify_all();
   }
 };

@@ -217,9 +217,13 @@ function timeRow(key, day, head) {
   item.append(name, time);
   if (key === 'asr' && day.asrAlt) {
     const label = head.calc?.asr === 'hanafi' ? S.site.asrStandardShort : S.site.asrHanafiShort;
+    // The label is isolated so that a right-to-left label cannot pull the
+    // time's digits into its own run.
     const alt = document.createElement('span');
     alt.className = 'alt';
-    alt.textContent = `${label} ${fmt(day.asrAlt)}`;
+    const labelText = document.createElement('span');
+    labelText.textContent = label;
+    alt.append(labelText, ` ${fmt(day.asrAlt)}`);
     item.append(alt);
   }
   return item;

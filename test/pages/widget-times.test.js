@@ -173,11 +173,13 @@ describe('Hijri line and full view', () => {
         const rows = await page.locator('#times li').evaluateAll((items) => items.map((li) => ({
           key: li.dataset.key, rise: li.classList.contains('rise'),
           text: [...li.children].map((s) => `${s.className}=${s.textContent}`).join('|'),
+          altLabel: li.querySelector('.alt > span')?.textContent ?? null,
         })));
         assert.deepEqual(rows.map((r) => r.key), ['fajr', 'sunrise', 'dhuhr', 'asr', 'maghrib', 'isha']);
         assert.deepEqual(rows.filter((r) => r.rise).map((r) => r.key), ['sunrise']);
         const asr = `name=Asr|t=15:45${c.alt ? `|alt=${c.alt}` : ''}`;
         assert.equal(rows[3].text, asr);
+        assert.equal(rows[3].altLabel, c.alt ? c.alt.replace(/ 16:35$/, '') : null);
         assert.equal(await text(page, '#greg'), 'Friday 14 March');
         assert.equal(await text(page, '#hijri'), '14 Ramadan 1446');
         assert.equal(await text(page, '#qibla'), 'Qibla 278.4° from north');

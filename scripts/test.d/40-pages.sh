@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The pages' shared helpers (Node's test runner) and the pages themselves in
+# Debian's chromium, driven by playwright-core from the lock file. Screenshots
+# land in build/page-screenshots/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+if [ ! -x "${PELORYN_CHROMIUM:-/usr/bin/chromium}" ]; then
+  echo "chromium is missing: run scripts/install-deps.sh" >&2
+  exit 1
+fi
+mkdir -p build/page-screenshots
+node --test test/unit/*.test.js test/pages/*.test.js

@@ -4,3 +4,13 @@ if(TARGET shell_gtk)
   pkg_check_modules(PELORYN_X11 REQUIRED IMPORTED_TARGET x11)
   target_link_libraries(shell_gtk PUBLIC PkgConfig::PELORYN_X11)
 endif()
+
+if(TARGET shell_gtk)
+  add_executable(gtk_backend_test
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/gtk_backend_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/harness.cpp)
+  target_include_directories(gtk_backend_test PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/gtk ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk)
+  target_link_libraries(gtk_backend_test PRIVATE shell_gtk GTest::gtest)
+  target_compile_definitions(gtk_backend_test PRIVATE PELORYN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endif()

@@ -14,20 +14,29 @@ namespace {
 using MenuTarget = std::function<void(const std::string& id, bool click)>;
 
 // A GTK menu made by create_menu; the items report to whatever icon the
-// menu is attached to.
+// menu is attached to. The menu belongs to its GTK toplevel, and the
+// indicator destroys a menu that it replaces, so only a weak reference is
+// kept here.
 struct NativeMenu {
-  GtkWidget* menu = nullptr;
+  GWeakRef menu;
   std::shared_ptr<MenuTarget> target = std::make_shared<MenuTarget>();
   bool has_click_item = false;
 
-  NativeMenu() = default;
+  explicit NativeMenu(GtkWidget* widget) { g_weak_ref_init(&menu, widget); }
   NativeMenu(const NativeMenu&) = delete;
   NativeMenu& operator=(const NativeMenu&) = delete;
+  // Copies of a Menu may die on any thread; GTK objects die on the main one.
   ~NativeMenu() {
-    // Copies of a Menu may die on any thread; GTK objects die on the main one.
-    GtkWidget* held = menu;
-    MainThread::post([held] { g_object_unref(held); });
+    auto held = std::make_shared<GtkWidget*>(static_cast<GtkWidget*>(g_weak_ref_get(&menu)));
+    g_weak_ref_clear(&menu);
+    if (*held == nullptr) return;
+    MainThread::post([held] {
+      if (gtk_menu_get_attach_widget(GTK_MENU(*held)) == nullptr) gtk_widget_destroy(*held);
+      g_object_unref(*held);
+    });
   }
+  // A strong reference for the caller, or null once the menu is gone.
+  GtkWidget* take() const { return static_cast<GtkWidget*>(g_weak_ref_get(const_cast<GWeakRef*>(&menu))); }
 };
 
 struct ItemData {
@@ -54,11 +63,10 @@ Result<GtkWidget*> make_item(const MenuEntry& entry, const std::shared_ptr<MenuT
 Result<GtkWidget*> make_menu(const std::vector<MenuEntry>& entries,
                              const std::shared_ptr<MenuTarget>& target) {
   GtkWidget* menu = gtk_menu_new();
-  g_object_ref_sink(menu);
   for (const MenuEntry& entry : entries) {
     auto item = make_item(entry, target);
     if (!item) {
-      g_object_unref(menu);
+      gtk_widget_destroy(menu);
       return Error{item.error()};
     }
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item.value());
@@ -78,7 +86,6 @@ Result<GtkWidget*> make_item(const MenuEntry& entry, const std::shared_ptr<MenuT
     if (!submenu) return Error{submenu.error()};
     item = gtk_menu_item_new_with_label(entry.label.c_str());
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu.value());
-    g_object_unref(submenu.value());  // the item holds it now
   } else if (entry.kind == MenuEntry::Kind::check) {
     item = gtk_check_menu_item_new_with_label(entry.label.c_str());
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), entry.checked);
@@ -161,10 +168,11 @@ DesktopTray::~DesktopTray() = default;
 
 Result<Menu> DesktopTray::create_menu(std::vector<MenuEntry> entries) {
   return main_.call<Result<Menu>>([&entries]() -> Result<Menu> {
-    auto native = std::make_shared<NativeMenu>();
-    auto menu = make_menu(entries, native->target);
+    auto target = std::make_shared<MenuTarget>();
+    auto menu = make_menu(entries, target);
     if (!menu) return Error{menu.error()};
-    native->menu = menu.value();
+    auto native = std::make_shared<NativeMenu>(menu.value());
+    native->target = std::move(target);
     return Menu{std::move(entries), std::shared_ptr<const void>(native, native.get())};
   });
 }
@@ -172,10 +180,12 @@ Result<Menu> DesktopTray::create_menu(std::vector<MenuEntry> entries) {
 Status DesktopTray::attach_menu(IconState& icon, const Menu& menu) {
   std::shared_ptr<const NativeMenu> native =
       std::static_pointer_cast<const NativeMenu>(menu.native);
-  if (!native) {
+  GtkWidget* widget = native ? native->take() : nullptr;
+  if (widget == nullptr) {
     auto rebuilt = create_menu(menu.entries);
     if (!rebuilt) return Error{rebuilt.error()};
     native = std::static_pointer_cast<const NativeMenu>(rebuilt.value().native);
+    widget = native->take();
   }
   // The menu's items report to the icon it is attached to now.
   auto& attached = const_cast<NativeMenu&>(*native);
@@ -192,19 +202,23 @@ Status DesktopTray::attach_menu(IconState& icon, const Menu& menu) {
     GtkWidget* click = gtk_menu_item_new_with_label(label.c_str());
     connect_item(click, attached.target, {}, true);
     GtkWidget* separator = gtk_separator_menu_item_new();
-    gtk_menu_shell_prepend(GTK_MENU_SHELL(attached.menu), separator);
-    gtk_menu_shell_prepend(GTK_MENU_SHELL(attached.menu), click);
+    gtk_menu_shell_prepend(GTK_MENU_SHELL(widget), separator);
+    gtk_menu_shell_prepend(GTK_MENU_SHELL(widget), click);
     gtk_widget_show(click);
     gtk_widget_show(separator);
     attached.has_click_item = true;
   }
-  app_indicator_set_menu(icon.indicator, GTK_MENU(attached.menu));
+  // The indicator checks its middle-click target against the new menu;
+  // the old target goes first.
+  app_indicator_set_secondary_activate_target(icon.indicator, nullptr);
+  app_indicator_set_menu(icon.indicator, GTK_MENU(widget));
   // A middle click on the icon, where the panel offers it, does the same.
-  GList* children = gtk_container_get_children(GTK_CONTAINER(attached.menu));
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
   if (children != nullptr) {
     app_indicator_set_secondary_activate_target(icon.indicator, GTK_WIDGET(children->data));
   }
   g_list_free(children);
+  g_object_unref(widget);
   icon.menu = std::move(native);
   return {};
 }

@@ -9,7 +9,9 @@
 #include <gdk/gdkx.h>
 #undef Status  // Xlib's macro would take the result type's name
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +62,19 @@ MenuEntry entry(MenuEntry::Kind kind, std::string id, std::string label, bool ch
   made.checked = checked;
   made.children = std::move(children);
   return made;
+}
+
+// Runs the work on another thread while the main loop keeps turning, as
+// the program's workers call the shell.
+void off_main_thread(const std::function<void()>& work) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    work();
+    done = true;
+  });
+  const bool finished = spin_until([&] { return done.load(); });
+  worker.join();
+  EXPECT_TRUE(finished);
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -198,7 +213,7 @@ TEST_F(Gtk, EventsReachThePagesOfTheirTarget) {
 
   ASSERT_TRUE(app().emit("ping", json{{"n", 1}}));
   ASSERT_TRUE(app().emit_to("widget", "ping", "only-widget"));
-  std::thread([] { (void)app().emit_to("widget", "ping", json::array({"from", "worker"})); }).join();
+  off_main_thread([] { (void)app().emit_to("widget", "ping", json::array({"from", "worker"})); });
   EXPECT_FALSE(app().emit("bad name", nullptr));
   EXPECT_FALSE(app().emit_to("widget", "", nullptr));
 
@@ -276,7 +291,7 @@ TEST_F(Gtk, TheSetupWindowClosesItselfFromItsPage) {
   auto setup = app().web_window("setup");
   ASSERT_TRUE(wait_for_test_page(*setup));
   EXPECT_EQ(eval_ok(*setup, "return [location.hash, __PELORYN__.window.label];"), json({"#city", "setup"}));
-  eval_ok(*setup, "__PELORYN__.window.close(); return null;");
+  eval_ok(*setup, "setTimeout(() => __PELORYN__.window.close(), 0); return null;");
   ASSERT_TRUE(spin_until([] { return app().window("setup") == nullptr; }));
   EXPECT_NE(std::find(events.begin(), events.end(), WindowEvent::Kind::close_requested), events.end());
   EXPECT_NE(std::find(events.begin(), events.end(), WindowEvent::Kind::destroyed), events.end());
@@ -312,9 +327,10 @@ TEST_F(Gtk, WidgetWindowIsADesktopWidgetHiddenUntilShown) {
       << "decorated: " << props;
   EXPECT_NE(props.find("WM_NAME(UTF8_STRING) = \"Peloryn\""), std::string::npos);
   EXPECT_FALSE(gtk_window_is_active(widget()->gtk_window()));
-  std::string focus = run_command("xdotool getwindowfocus");
-  while (!focus.empty() && focus.back() == '\n') focus.pop_back();
-  EXPECT_NE(focus, std::to_string(id)) << "the widget took the focus";
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(gdk_x11_display_get_xdisplay(gdk_display_get_default()), &focus, &revert);
+  EXPECT_NE(focus, id) << "the widget took the focus";
 
   // Something else unmaps it: it comes back.
   run_command("xdotool windowunmap " + std::to_string(id));
@@ -339,7 +355,7 @@ TEST_F(Gtk, MovesAreReportedInPhysicalPixelsAndMonitorsCarryWorkAreas) {
   ASSERT_TRUE(spin_until([&] { return !moves.empty() && moves.back() == PhysicalPosition{120, 64}; }));
   // Asked for from a worker thread, carried to the main thread.
   Result<PhysicalPosition> position = Error{"not asked"};
-  std::thread([&position] { position = app().web_window("widget")->outer_position(); }).join();
+  off_main_thread([&position] { position = app().web_window("widget")->outer_position(); });
   ASSERT_TRUE(position);
   EXPECT_EQ(position.value(), (PhysicalPosition{120, 64}));
 
@@ -389,7 +405,9 @@ TEST_F(Gtk, StartDraggingIsGrantedToTheWidget) {
 
 TEST_F(Gtk, NotificationReachesTheDaemon) {
   ASSERT_TRUE(app().notifications().show("Peloryn test title", "Dhuhr in 10 minutes"));
+  // Shown notifications reach the daemon's history once closed.
   ASSERT_TRUE(spin_until([] {
+    run_command("dunstctl close-all");
     return run_command("dunstctl history").find("Peloryn test title") != std::string::npos;
   })) << run_command("dunstctl history");
   EXPECT_NE(run_command("dunstctl history").find("Dhuhr in 10 minutes"), std::string::npos);
@@ -584,9 +602,7 @@ TEST_F(Gtk, QuietStateIsBusyWhileTheActiveWindowIsFullScreen) {
   set_active_window(game_id);
   // Asked from a worker thread, as the reminder scheduler does.
   Result<UserNotificationState> busy = Error{"not asked"};
-  std::thread worker([&busy] { busy = app().system_state().user_notification_state(); });
-  ASSERT_TRUE(spin_until([&] { return busy.ok() || busy.error() != "not asked"; }));
-  worker.join();
+  off_main_thread([&busy] { busy = app().system_state().user_notification_state(); });
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy.value(), UserNotificationState::busy);
 

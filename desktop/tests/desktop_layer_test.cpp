@@ -47,8 +47,8 @@ struct FakeWindow {
 // arguments, windows by name.
 class RecordingWin32 final : public win32::Api {
  public:
-  std::map<Hwnd, std::string> names = {{kWidget, "widget"}, {kProgman, "progman"},
-                                       {kOther, "other"}};
+  std::map<Hwnd, std::string> names = {
+      {kWidget, "widget"}, {kProgman, "progman"}, {kOther, "other"}};
   std::map<Hwnd, FakeWindow> windows;
   std::uint32_t registered_message = kTaskbarCreated;
   std::optional<int> class_name_count;  // stands in for the count the call answers
@@ -226,9 +226,9 @@ TEST_F(DesktopLayer, WithoutAProgramManagerTheOwnerWaitsForANewTaskbar) {
   api.windows[kProgman] = {u"Progman"};
   api.journal.clear();
   EXPECT_EQ(send(kTaskbarCreated), kPassedOn);
-  EXPECT_EQ(api.journal, (std::vector<std::string>{"FindWindowW Progman",
-                                                   "SetWindowLongPtrW widget -8 progman", kToBottom,
-                                                   "DefSubclassProc widget 0xc0de 0x0 0"}));
+  EXPECT_EQ(api.journal,
+            (std::vector<std::string>{"FindWindowW Progman", "SetWindowLongPtrW widget -8 progman",
+                                      kToBottom, "DefSubclassProc widget 0xc0de 0x0 0"}));
   EXPECT_EQ(api.windows[kWidget].owner, reinterpret_cast<std::intptr_t>(kProgman));
 }
 
@@ -307,7 +307,9 @@ TEST_F(DesktopLayer, TheDesktopInFrontBringsTheWidgetBack) {
   const std::vector<State> states = {
       {false, true, {"IsIconic widget", "IsWindowVisible widget", kToBottom}},
       {true, true, {"IsIconic widget", "ShowWindow widget 4", kToBottom}},
-      {false, false, {"IsIconic widget", "IsWindowVisible widget", "ShowWindow widget 4", kToBottom}},
+      {false,
+       false,
+       {"IsIconic widget", "IsWindowVisible widget", "ShowWindow widget 4", kToBottom}},
   };
   for (const std::u16string desktop : {u"WorkerW", u"Progman"}) {
     for (const State& state : states) {
@@ -408,12 +410,8 @@ class Win32Window final : public shell::Window {
   Result<shell::PhysicalPosition> outer_position() const override { return Error{"unused"}; }
   Status set_outer_position(shell::PhysicalPosition) override { return unused(); }
   Result<double> scale_factor() const override { return Error{"unused"}; }
-  Result<std::optional<shell::Monitor>> current_monitor() const override {
-    return Error{"unused"};
-  }
-  Result<std::optional<shell::Monitor>> primary_monitor() const override {
-    return Error{"unused"};
-  }
+  Result<std::optional<shell::Monitor>> current_monitor() const override { return Error{"unused"}; }
+  Result<std::optional<shell::Monitor>> primary_monitor() const override { return Error{"unused"}; }
   Result<std::vector<shell::Monitor>> available_monitors() const override {
     return Error{"unused"};
   }

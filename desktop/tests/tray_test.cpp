@@ -206,8 +206,11 @@ TEST_F(Tray, WithoutACityOpenIsDisabledAndNamesNoCity) {
 
 TEST_F(Tray, ExactlyTheStoredChoicesAreChecked) {
   const std::vector<std::pair<std::optional<std::uint32_t>, std::string>> notify_cases = {
-      {std::nullopt, "notify_off"}, {0, "notify_0"}, {5, "notify_5"},
-      {10, "notify_10"},            {15, "notify_15"}};
+      {std::nullopt, "notify_off"},
+      {0, "notify_0"},
+      {5, "notify_5"},
+      {10, "notify_10"},
+      {15, "notify_15"}};
   for (const auto& [notify, id] : notify_cases) {
     Settings settings = berlin();
     settings.notify = notify;
@@ -370,10 +373,9 @@ TEST_F(Tray, ANotifyIdCarriesAnUnsigned32BitDecimal) {
 }
 
 TEST_F(Tray, OtherIdsDoNothing) {
-  for (const std::string id :
-       {"notify_", "notify_+", "notify_5x", "notify_4294967296", "notify_-5", "notify_ 5",
-        "notify_5 ", "notify_++5", "notify_0x5", "Notify_5", "notify", "size", "size_large",
-        "bogus", ""}) {
+  for (const std::string id : {"notify_", "notify_+", "notify_5x", "notify_4294967296", "notify_-5",
+                               "notify_ 5", "notify_5 ", "notify_++5", "notify_0x5", "Notify_5",
+                               "notify", "size", "size_large", "bogus", ""}) {
     store(berlin());
     app.clear_records();
     click(id);
@@ -433,9 +435,9 @@ TEST_F(Tray, AFailedToggleIsDropped) {
 // Each click starts its own check on the task runtime and returns at once.
 TEST_F(Tray, UpdatesStartsAManualCheckAsATask) {
   testing::TestHttpServer server;
-  server.answer(std::string(UPDATE_MANIFEST_PATH),
-                {200, R"({"version":"99.0.0"})", "application/json",
-                 std::chrono::milliseconds(300)});
+  server.answer(
+      std::string(UPDATE_MANIFEST_PATH),
+      {200, R"({"version":"99.0.0"})", "application/json", std::chrono::milliseconds(300)});
   ServiceEnv env;
   env.base_url = server.base_url();
   env.timeout = std::chrono::seconds(5);

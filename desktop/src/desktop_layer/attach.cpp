@@ -55,8 +55,7 @@ void attach(win32::Api& api, win32::Hwnd hwnd) {
 
 void attach_desktop_layer(shell::App& app, shell::Window& widget) {
   const auto handle = widget.native_handle();
-  if (!handle || handle.value().kind != shell::NativeHandle::Kind::win32 ||
-      !handle.value().value) {
+  if (!handle || handle.value().kind != shell::NativeHandle::Kind::win32 || !handle.value().value) {
     return;  // other window systems keep the widget below by their own means
   }
   const auto api = app.state<win32::Api>();

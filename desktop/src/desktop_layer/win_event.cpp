@@ -35,8 +35,8 @@ std::u16string decode_lossy(const char16_t* units, std::size_t count) {
 
 std::u16string class_name(win32::Api& api, win32::Hwnd hwnd) {
   char16_t buffer[CLASS_NAME_UNITS] = {};
-  const int count = std::clamp(api.get_class_name(hwnd, buffer, CLASS_NAME_UNITS), 0,
-                               CLASS_NAME_UNITS);
+  const int count =
+      std::clamp(api.get_class_name(hwnd, buffer, CLASS_NAME_UNITS), 0, CLASS_NAME_UNITS);
   return decode_lossy(buffer, static_cast<std::size_t>(count));
 }
 

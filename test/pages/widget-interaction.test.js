@@ -61,6 +61,22 @@ describe('pointer', () => {
   }
 });
 
+describe('sheen', () => {
+  it('follows the pointer over the card and rests when it leaves', async () => {
+    const { page, close } = await openWidget(env, DAY);
+    try {
+      const box = await page.locator('#card').boundingBox();
+      await page.mouse.move(box.x + box.width / 4, box.y + box.height / 2);
+      const vars = () => page.locator('#card').evaluate((n) => [n.style.getPropertyValue('--mx'), n.style.getPropertyValue('--my')]);
+      assert.deepEqual(await vars(), ['25.0%', '50.0%']);
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height + 40);
+      assert.deepEqual(await vars(), ['', '']);
+    } finally {
+      await close();
+    }
+  });
+});
+
 describe('expansion and fitting', () => {
   async function lastFit(page) {
     const fits = await invocations(page, 'fit_widget');

@@ -58,7 +58,11 @@ function styles(page) {
       return { left: r.left, right: r.right, width: r.width, height: r.height };
     };
     return {
-      card: { ...css('#card', 'backgroundColor', 'backgroundImage', 'borderTopLeftRadius', 'boxShadow'), width: box('#card').width },
+      card: {
+        ...css('#card', 'backgroundColor', 'backgroundImage', 'borderTopLeftRadius', 'boxShadow', 'transitionDuration'),
+        width: box('#card').width,
+      },
+      sheen: getComputedStyle(document.getElementById('card'), '::before').transitionDuration,
       body: css('body', 'fontSize', 'fontFamily', 'lineHeight'),
       dial: box('#dial'),
       nextName: css('#next-name', 'color').color,
@@ -106,6 +110,8 @@ describe('computed styles', () => {
       check: (s) => assert.deepEqual([s.nextName, s.nextTime.color], [LIGHT_GOLD_INK, LIGHT_GOLD_INK]) },
     { name: 'bright gold on the next prayer in dark', settings: { theme: 'dark' },
       check: (s) => assert.deepEqual([s.nextName, s.nextTime.color], [BRIGHT_GOLD, BRIGHT_GOLD]) },
+    { name: 'reduced motion: the card and the sheen change at once', settings: {}, reducedMotion: 'reduce',
+      check: (s) => assert.deepEqual([s.card.transitionDuration, s.sheen], ['0s', '0s']) },
     { name: 'Latin text and display fonts', settings: {},
       check: (s) => {
         assert.match(s.body.fontFamily, /^"Source Sans 3"/);
@@ -114,7 +120,9 @@ describe('computed styles', () => {
   ];
   for (const c of cases) {
     it(c.name, async () => {
-      const { page, close } = await openWidget(env, { ...DAY, settings: c.settings, info: c.info, colorScheme: c.colorScheme });
+      const { page, close } = await openWidget(env, {
+        ...DAY, settings: c.settings, info: c.info, colorScheme: c.colorScheme, reducedMotion: c.reducedMotion,
+      });
       try {
         c.check(await styles(page));
       } finally {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -305,14 +306,12 @@ TEST_F(ServiceTest, ASlugKeepsItsSlashInTheQueryAndIsPercentEncodedWhereItMustBe
     auto result = load_times(Age{}, env_, settings, "2025-03");
     ASSERT_TRUE(result) << slug << ": " << result.error();
     const auto request = server_.requests().back();
-    EXPECT_THAT(::testing::Matcher<std::string>(StartsWith(raw)).Matches(
-                    [&] {
-                      std::string lower = request.raw_query;
-                      for (char& ch : lower) ch = static_cast<char>(std::tolower(ch));
-                      return lower;
-                    }()),
-                true)
-        << request.raw_query;
+    // Hex digits may come in either case.
+    std::string query = request.raw_query;
+    for (char& ch : query) {
+      ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    EXPECT_THAT(query, StartsWith(raw));
     EXPECT_EQ(request.params.find("city")->second, slug);
   }
   EXPECT_TRUE(std::filesystem::exists(month_file(lahore(), "2025-03")));

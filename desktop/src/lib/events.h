@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "config/app_config.h"
 #include "peloryn/result.h"
 
 namespace peloryn::shell {
@@ -10,9 +11,6 @@ class App;
 }
 
 namespace peloryn {
-
-inline constexpr std::string_view WIDGET_LABEL = "widget";
-inline constexpr std::string_view SETUP_LABEL = "setup";
 
 // "times-updated", "toggle-expand": no payload.
 Status emit_to_widget(shell::App& app, std::string_view event);

@@ -88,10 +88,11 @@ describe('faces and parts', () => {
           heading: getComputedStyle(document.querySelector('.top h1')).fontFamily,
           select: getComputedStyle(document.getElementById('lang')).fontFamily,
         }));
-        assert.match(shown.body, new RegExp(`^15px / 21\\.75px "${c.text}"`));
+        assert.match(shown.body, new RegExp(`^15px / 21\\.75px "?${c.text}"?,`));
         assert.equal(shown.weight, '400');
-        assert.match(shown.heading, new RegExp(`^"${c.display}"`));
-        assert.match(shown.select, new RegExp(`^"${c.text}"`));
+        // The engine quotes only family names that need it.
+        assert.match(shown.heading, new RegExp(`^"?${c.display}"?,`));
+        assert.match(shown.select, new RegExp(`^"?${c.text}"?,`));
       } finally {
         await close();
       }

@@ -18,7 +18,10 @@ namespace {
 // Only a Win32 window with the Win32 calls at hand can have the backdrop.
 bool set_backdrop_of(shell::App& app, const shell::Window& widget, bool on) {
   const auto handle = widget.native_handle();
-  if (!handle || handle.value().kind != shell::NativeHandle::Kind::win32) return false;
+  if (!handle || handle.value().kind != shell::NativeHandle::Kind::win32 ||
+      !handle.value().value) {
+    return false;
+  }
   const auto api = app.state<win32::Api>();
   if (!api) return false;
   return win32::set_backdrop(*api, handle.value().value, on);

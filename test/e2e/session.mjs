@@ -1,0 +1,131 @@
+// The desktop session of an end-to-end run: a temporary HOME with its XDG
+// folders, the local prayer-time service, the notification daemon, a watch
+// on the X root window and WebKitWebDriver. Everything started here is
+// stopped by `stop()`, also when a step fails.
+
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync, chmodSync, readFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+export const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Polls `probe` until it answers something truthy; never a fixed long sleep.
+export async function until(what, probe, { timeout = 30000, every = 100 } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      last = await probe();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${last})`);
+    await sleep(every);
+  }
+}
+
+export function run(command, args, options = {}) {
+  const result = spawnSync(command, args, { encoding: 'utf8', timeout: 15000, ...options });
+  return { code: result.status, out: result.stdout ?? '', err: result.stderr ?? '' };
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export class Session {
+  constructor() {
+    this.children = [];
+    this.work = mkdtempSync(path.join(tmpdir(), 'peloryn-e2e-'));
+    const home = path.join(this.work, 'home');
+    this.env = {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: path.join(home, '.config'),
+      XDG_DATA_HOME: path.join(home, '.local/share'),
+      XDG_CACHE_HOME: path.join(home, '.cache'),
+      XDG_RUNTIME_DIR: path.join(this.work, 'runtime'),
+    };
+    delete this.env.PELORYN_AUTOMATION;
+    for (const key of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_RUNTIME_DIR']) {
+      mkdirSync(this.env[key], { recursive: true });
+    }
+    chmodSync(this.env.XDG_RUNTIME_DIR, 0o700);
+  }
+
+  get configDir() { return path.join(this.env.XDG_CONFIG_HOME, 'com.peloryn.desktop'); }
+  get dataDir() { return path.join(this.env.XDG_DATA_HOME, 'com.peloryn.desktop'); }
+
+  // A child whose output is kept in `.out`; stopped by stop().
+  start(command, args, env = this.env) {
+    const child = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    child.out = '';
+    child.stdout.on('data', (chunk) => { child.out += chunk; });
+    child.stderr.on('data', (chunk) => { child.out += chunk; });
+    child.ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+    this.children.push(child);
+    return child;
+  }
+
+  async startService(port, extra = []) {
+    const service = this.start(process.execPath, [path.join(root, 'service/main.mjs'), '--port', String(port), ...extra]);
+    await until('the local service', () => {
+      if (service.exitCode !== null) throw new Error(`the service ended: ${service.out}`);
+      return service.out.includes('listening on');
+    }, { timeout: 20000 });
+    return service;
+  }
+
+  async startDunst() {
+    this.start('dunst', []);
+    // Asked without dunstctl, which would have the bus start a second daemon.
+    await until('the notification daemon', () => run('gdbus', ['call', '--session', '--dest',
+      'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus', '--method',
+      'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.Notifications'], { env: this.env }).out.includes('true'));
+  }
+
+  // CreateNotify, ConfigureNotify and MapNotify of every top-level window.
+  watchRoot() {
+    this.rootEvents = this.start('xev', ['-root', '-event', 'substructure']);
+    return this.rootEvents;
+  }
+
+  async stop() {
+    for (const child of this.children.reverse()) {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+    }
+    await Promise.race([Promise.all(this.children.map((c) => c.ended)), sleep(5000)]);
+    for (const child of this.children) {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+    }
+    rmSync(this.work, { recursive: true, force: true });
+  }
+}
+
+// Root-window events for one window, in the order the X server sent them.
+export function rootEventsOf(log, windowId) {
+  const hex = `0x${windowId.toString(16)}`;
+  const events = [];
+  for (const block of log.split(/\n\s*\n/)) {
+    const kind = block.match(/^\s*(\w+) event/);
+    if (!kind) continue;
+    if (!new RegExp(`window ${hex}\\b`).test(block.replace(/^[^\n]*\n/, ''))) continue;
+    const at = block.match(/\((-?\d+),(-?\d+)\)/);
+    events.push({ kind: kind[1], x: at ? Number(at[1]) : null, y: at ? Number(at[2]) : null });
+  }
+  return events;
+}
+
+export function readJson(file) { return JSON.parse(readFileSync(file, 'utf8')); }

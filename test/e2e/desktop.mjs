@@ -50,7 +50,7 @@ export function menuPathOf(bus, env) {
 // Menu items by label: [{id, label}], submenus flattened.
 export function menuItems(bus, menuPath, env) {
   const layout = run('gdbus', ['call', '--session', '--dest', bus, '--object-path', menuPath, '--method',
-    'com.canonical.dbusmenu.GetLayout', '0', '-1', '@as []'], { env }).out;
+    'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '@as []'], { env }).out;
   const items = [];
   for (const match of layout.matchAll(/\((\d+), \{([^}]*)\}/g)) {
     const label = match[2].match(/'label': <'((?:[^'\\]|\\.)*)'>/);

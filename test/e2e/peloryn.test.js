@@ -35,8 +35,9 @@ before(async () => {
   assert.ok(existsSync(program), `${program} is not built`);
   mkdirSync(artifacts, { recursive: true });
   session = new Session();
-  // A newer published version, so that the manual check has news to post.
-  await session.startService(servicePort, ['--version', '9.9.9']);
+  // The service publishes the program's own version: the manual check then
+  // posts "up to date" (a newer one would open the download page instead).
+  await session.startService(servicePort);
   await session.startDunst();
   session.watchRoot();
   const driverPort = await freePort();
@@ -202,17 +203,17 @@ test('the tray menu\'s update check posts a notification', async () => {
   const menuPath = await until('the exported tray menu', () => menuPathOf(bus, session.env));
   const items = await until('the tray menu items', () => {
     const found = menuItems(bus, menuPath, session.env);
-    if (found.length === 0) throw new Error(run('gdbus', ['call', '--session', '--dest', bus, '--object-path', menuPath, '--method', 'com.canonical.dbusmenu.GetLayout', '0', '-1', '@as []'], { env: session.env }).out.slice(0, 1500) + menuPath);
-    return found;
+    return found.length > 0 && found;
   });
   const updates = items.find((item) => item.label === 'Check for updates');
   assert.ok(updates, JSON.stringify(items));
   const clicked = clickMenuItem(bus, menuPath, updates.id, session.env);
   assert.equal(clicked.code, 0, clicked.err);
-  const history = await until('the notification in the daemon', () => {
+  // A shown notification reaches the daemon's history once closed.
+  const posted = await until('the notification in the daemon', () => {
     run('dunstctl', ['close-all'], { env: session.env });
-    const text = run('dunstctl', ['history'], { env: session.env }).out;
-    return text.includes('9.9.9') && text;
+    const history = JSON.parse(run('dunstctl', ['history'], { env: session.env }).out);
+    return history.data.flat().find((n) => n.body?.data === 'Peloryn is up to date.');
   });
-  assert.match(history, /Peloryn/);
+  assert.equal(posted.summary.data, 'Peloryn');
 });

@@ -52,13 +52,11 @@ before(async () => {
   driver.session = started.sessionId;
   programPid = Number(run('pgrep', ['-P', String(webdriver.pid), '-x', 'peloryn']).out.trim());
   assert.ok(programPid > 0, 'the program runs under the driver');
+  session.adopt(programPid);
 });
 
 after(async () => {
   if (driver) await driver.close();
-  if (programPid) {
-    try { process.kill(programPid, 'SIGTERM'); } catch { /* already gone */ }
-  }
   if (session) await session.stop();
 });
 

@@ -4,7 +4,7 @@
 // stopped by `stop()`, also when a step fails.
 
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, chmodSync, readFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -46,8 +46,11 @@ export function freePort() {
 }
 
 export class Session {
-  constructor() {
+  // `cacheHome`: an XDG cache folder kept across sessions (shader and
+  // GStreamer caches), so that repeated measurements start warm.
+  constructor({ cacheHome } = {}) {
     this.children = [];
+    this.adopted = [];
     this.work = mkdtempSync(path.join(tmpdir(), 'peloryn-e2e-'));
     const home = path.join(this.work, 'home');
     this.env = {
@@ -55,7 +58,7 @@ export class Session {
       HOME: home,
       XDG_CONFIG_HOME: path.join(home, '.config'),
       XDG_DATA_HOME: path.join(home, '.local/share'),
-      XDG_CACHE_HOME: path.join(home, '.cache'),
+      XDG_CACHE_HOME: cacheHome ?? path.join(home, '.cache'),
       XDG_RUNTIME_DIR: path.join(this.work, 'runtime'),
     };
     delete this.env.PELORYN_AUTOMATION;
@@ -102,7 +105,20 @@ export class Session {
     return this.rootEvents;
   }
 
+  // A process started by one of ours (the program under the driver, with
+  // its web processes): ended by stop() as well.
+  adopt(pid) { this.adopted.push(pid); }
+
   async stop() {
+    const alive = (pid) => existsSync(`/proc/${pid}`) && !/\) Z /.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+    for (const pid of this.adopted) {
+      try { process.kill(pid, 'SIGTERM'); } catch { /* gone */ }
+    }
+    await until('adopted processes to end', () => !this.adopted.some(alive), { timeout: 5000 }).catch(() => {
+      for (const pid of this.adopted) {
+        try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ }
+      }
+    });
     for (const child of this.children.reverse()) {
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
     }
@@ -110,7 +126,7 @@ export class Session {
     for (const child of this.children) {
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
     }
-    rmSync(this.work, { recursive: true, force: true });
+    rmSync(this.work, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   }
 }
 

@@ -24,39 +24,13 @@
 #include "lib/setup.h"
 #include "lib/startup.h"
 #include "peloryn/shell/headless.h"
+#include "temp_folder.h"
 #include "test_http_server.h"
 
 namespace peloryn::testing {
 
 inline std::chrono::system_clock::time_point utc(int y, unsigned m, unsigned d, int hour = 12) {
   return std::chrono::sys_days{std::chrono::year{y} / m / d} + std::chrono::hours(hour);
-}
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("peloryn-app-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 inline void write_text(const std::filesystem::path& path, const std::string& text) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "data/data.h"
+#include "temp_folder.h"
 
 namespace peloryn {
 namespace {
@@ -21,30 +22,8 @@ system_clock::time_point utc(int y, unsigned m, unsigned d, std::chrono::seconds
   return sys_days{std::chrono::year{y} / m / d} + time;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("peloryn-data-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::read_text;
+using testing::TempFolder;
 
 void write_text(const std::filesystem::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -111,7 +90,7 @@ TEST(CacheKey, JoinsSlugSchoolMethodAsrAndLanguage) {
 }
 
 TEST(CachePaths, NameTheMonthFileInTheCacheFolder) {
-  TempDir temp;
+  TempFolder temp;
   ServiceEnv env;
   env.local_data_dir = temp.path() / "com.peloryn.desktop";
   auto lahore = with_city("pakistan/lahore");
@@ -125,7 +104,7 @@ TEST(CachePaths, NameTheMonthFileInTheCacheFolder) {
 }
 
 TEST(CacheDir, IsMadeOnEveryCallAndAbsentWhenItCannotBe) {
-  TempDir temp;
+  TempFolder temp;
   ServiceEnv env;
   env.local_data_dir = temp.path() / "deep" / "com.peloryn.desktop";
   const auto expected = *env.local_data_dir / "cache";
@@ -146,7 +125,7 @@ TEST(CacheDir, IsMadeOnEveryCallAndAbsentWhenItCannotBe) {
 }
 
 TEST(ReadCacheFile, GivesTheValueAndItsAgeSinceTheLastWrite) {
-  TempDir temp;
+  TempFolder temp;
   const auto path = temp.path() / "doc.json";
   write_text(path, R"({"v":1,"days":[]})");
   const auto written = utc(2025, 3, 1, 12h);
@@ -165,7 +144,7 @@ TEST(ReadCacheFile, GivesTheValueAndItsAgeSinceTheLastWrite) {
 }
 
 TEST(ReadCacheFile, AcceptsAnyJsonButNothingUnreadable) {
-  TempDir temp;
+  TempFolder temp;
   const auto now = system_clock::now();
   const auto array = temp.path() / "cities-en.json";
   write_text(array, R"([["a","b"],1,"x"])");
@@ -186,7 +165,7 @@ TEST(ReadCacheFile, AcceptsAnyJsonButNothingUnreadable) {
 }
 
 TEST(WriteCacheFile, ReplacesTheFileWithCompactJsonAndLeavesNothingElse) {
-  TempDir temp;
+  TempFolder temp;
   const auto path = temp.path() / "times_x_sunni_default_default_en_2025-03.json";
   write_text(path, "an older, longer and unparsable content of the file ..........");
   const auto document = nlohmann::json::parse(
@@ -209,7 +188,7 @@ TEST(WriteCacheFile, ReplacesTheFileWithCompactJsonAndLeavesNothingElse) {
 }
 
 TEST(WriteCacheFile, DropsAFailureSilently) {
-  TempDir temp;
+  TempFolder temp;
   const auto missing_folder = temp.path() / "no-such-folder" / "file.json";
   write_cache_file(missing_folder, nlohmann::json::object());
   EXPECT_FALSE(std::filesystem::exists(missing_folder));

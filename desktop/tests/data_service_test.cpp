@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "data/data.h"
+#include "temp_folder.h"
 #include "test_http_server.h"
 
 namespace peloryn {
@@ -29,30 +30,8 @@ system_clock::time_point utc(int y, unsigned m, unsigned d) {
   return std::chrono::sys_days{std::chrono::year{y} / m / d};
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("peloryn-data-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::read_text;
+using testing::TempFolder;
 
 // A month document as the service writes it; `padding` makes it larger.
 nlohmann::json month_document(std::string_view month, std::string_view marker,
@@ -118,7 +97,7 @@ class ServiceTest : public ::testing::Test {
   }
 
   static constexpr Age k12Hours{43200, 0};
-  TempDir temp_;
+  TempFolder temp_;
   TestHttpServer server_;
   ServiceEnv env_;
   system_clock::time_point now_ = utc(2025, 3, 10);

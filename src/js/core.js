@@ -131,3 +131,19 @@ export async function loadDays(tz, now = Date.now()) {
   const head = docs.find((doc) => doc.month === today.slice(0, 7)) ?? docs[0];
   return { head, days, today };
 }
+
+// The paragraph both pages put first when they cannot start.
+export function showStartFailure(error) {
+  const message = error && error.message ? error.message : String(error);
+  const note = document.createElement('p');
+  Object.assign(note.style, {
+    margin: '12px',
+    padding: '10px',
+    borderRadius: '6px',
+    background: '#8A1C1C',
+    color: '#FFFFFF',
+    font: '14px system-ui, sans-serif',
+  });
+  note.textContent = `Peloryn could not start: ${message}`;
+  document.body.prepend(note);
+}

@@ -3,7 +3,9 @@
 // The city index, the position and the city's defaults all come through
 // commands; the page never talks to the service itself.
 
-import { FIVE, invoke, listen, currentWindow, loadStrings, fill, applyLanguage } from './core.js';
+import {
+  FIVE, invoke, listen, currentWindow, loadStrings, fill, applyLanguage, showStartFailure,
+} from './core.js';
 import { CREDITS } from './credits.js';
 
 const LANGS = Object.freeze(['en', 'fr', 'de', 'nl', 'tr', 'ar', 'ur', 'sv', 'da']);
@@ -91,19 +93,8 @@ async function start() {
   document.body.dataset.state = 'ready';
 }
 
-function showStartFailure(error) {
-  const message = error && error.message ? error.message : String(error);
-  const note = document.createElement('p');
-  Object.assign(note.style, {
-    margin: '12px',
-    padding: '10px',
-    borderRadius: '6px',
-    background: '#8A1C1C',
-    color: '#FFFFFF',
-    font: '14px system-ui, sans-serif',
-  });
-  note.textContent = `Peloryn could not start: ${message}`;
-  document.body.prepend(note);
+function startFailed(error) {
+  showStartFailure(error);
   document.body.dataset.state = 'failed';
 }
 
@@ -528,4 +519,4 @@ function wireControls() {
   el.cancel.addEventListener('click', () => { currentWindow().close().catch(ignore); });
 }
 
-start().catch(showStartFailure);
+start().catch(startFailed);

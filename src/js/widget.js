@@ -4,7 +4,7 @@
 
 import {
   FIVE, SIX, invoke, listen, currentWindow, loadStrings, fill, applyLanguage,
-  ymdIn, addDaysISO, clockFormatter, countdown, loadDays,
+  ymdIn, addDaysISO, clockFormatter, countdown, loadDays, showStartFailure,
 } from './core.js';
 import { buildDial, updateDial } from './clock.js';
 
@@ -96,19 +96,8 @@ async function start() {
   await reload();
 }
 
-function showStartFailure(error) {
-  const text = error && error.message ? error.message : String(error);
-  const note = document.createElement('p');
-  Object.assign(note.style, {
-    margin: '12px',
-    padding: '10px',
-    borderRadius: '6px',
-    background: '#8A1C1C',
-    color: '#FFFFFF',
-    font: '14px system-ui, sans-serif',
-  });
-  note.textContent = `Peloryn could not start: ${text}`;
-  document.body.prepend(note);
+function startFailed(error) {
+  showStartFailure(error);
   card.dataset.state = 'ready';
 }
 
@@ -420,4 +409,4 @@ function showUpdate() {
   requestFit();
 }
 
-start().catch(showStartFailure);
+start().catch(startFailed);

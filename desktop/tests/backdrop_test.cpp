@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "win32_window.h"
 #include "desktop_layer/win32_api.h"
 #include "desktop_layer/win32_backdrop.h"
 #include "lib/app_state.h"
@@ -178,33 +179,7 @@ TEST(Win32Backdrop, AFailedVersionReadCountsAsAnOldBuild) {
   EXPECT_EQ(api.journal, std::vector<std::string>{kVersion});
 }
 
-// A window whose native handle is a Win32 one; nothing else is asked of it.
-class Win32Window final : public shell::Window {
- public:
-  const std::string& label() const override { return label_; }
-  Status set_inner_size(shell::LogicalSize) override { return unused(); }
-  Result<shell::PhysicalPosition> outer_position() const override { return Error{"unused"}; }
-  Status set_outer_position(shell::PhysicalPosition) override { return unused(); }
-  Result<double> scale_factor() const override { return Error{"unused"}; }
-  Result<std::optional<shell::Monitor>> current_monitor() const override { return Error{"unused"}; }
-  Result<std::optional<shell::Monitor>> primary_monitor() const override { return Error{"unused"}; }
-  Result<std::vector<shell::Monitor>> available_monitors() const override {
-    return Error{"unused"};
-  }
-  Status show() override { return unused(); }
-  Status hide() override { return unused(); }
-  Status close() override { return unused(); }
-  Status unminimize() override { return unused(); }
-  Status set_focus() override { return unused(); }
-  Result<shell::NativeHandle> native_handle() const override {
-    return shell::NativeHandle{shell::NativeHandle::Kind::win32, kWidget};
-  }
-  Status on_window_event(shell::WindowEventHandler) override { return unused(); }
-
- private:
-  static Status unused() { return Error{"unused"}; }
-  std::string label_ = "widget";
-};
+using testing::Win32Window;
 
 // The headless application, but its widget is a Win32 window.
 class Win32WidgetApp final : public shell::App {
@@ -241,7 +216,7 @@ class Win32WidgetApp final : public shell::App {
 
  private:
   shell::HeadlessApp& inner_;
-  std::shared_ptr<shell::Window> widget_ = std::make_shared<Win32Window>();
+  std::shared_ptr<shell::Window> widget_ = std::make_shared<Win32Window>(kWidget);
 };
 
 bool vibrancy_of(shell::App& app) {

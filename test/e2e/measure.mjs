@@ -3,10 +3,10 @@
 // Run by scripts/measure.sh inside Xvfb and a session bus.
 //   node test/e2e/measure.mjs <build folder> [runs]
 
-import { readFileSync, readdirSync, mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { Session, freePort, root, run, sleep, until } from './session.mjs';
+import { Session, childNamed, freePort, processTree, root, run, sleep, until } from './session.mjs';
 import { WebDriver } from './webdriver.mjs';
 
 const buildDir = path.resolve(process.argv[2] ?? path.join(root, 'build'));
@@ -25,26 +25,6 @@ function statOf(pid) {
 }
 
 function startedAtMs(pid) { return (BOOT_S + statOf(pid).start / TICKS) * 1000; }
-
-function tree(pid) {
-  const children = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const { ppid } = statOf(entry);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch { /* ended meanwhile */ }
-  }
-  const all = [];
-  const queue = [pid];
-  while (queue.length) {
-    const next = queue.shift();
-    all.push(next);
-    queue.push(...(children.get(next) ?? []));
-  }
-  return all;
-}
 
 function memoryOf(pids) {
   let rss = 0;
@@ -70,7 +50,8 @@ async function measureOnce(name, binary, args, prepare) {
     });
     driver.session = started.sessionId;
     try {
-      const pid = Number(run('pgrep', ['-P', String(webdriver.pid), '-x', path.basename(binary).slice(0, 15)]).out.trim());
+      const pid = childNamed(webdriver.pid, path.basename(binary));
+      if (!pid) throw new Error(`${name} did not start under the driver`);
       session.adopt(pid);
       const startMs = startedAtMs(pid);
       const loadedMs = await until(`${name}: the page's load`, async () => {
@@ -83,7 +64,7 @@ async function measureOnce(name, binary, args, prepare) {
         return 0;
       }, { timeout: 30000, every: 50 });
       await sleep(SETTLE_MS);
-      const pids = tree(pid);
+      const pids = processTree(pid);
       for (const helper of pids.slice(1)) session.adopt(helper);
       return { name, loadMs: loadedMs - startMs, processes: pids.length, ...memoryOf(pids) };
     } finally {

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { Session, freePort, readJson, root, rootEventsOf, run, until } from './session.mjs';
+import { Session, childNamed, freePort, readJson, root, rootEventsOf, run, until } from './session.mjs';
 import { WebDriver } from './webdriver.mjs';
 import { busNameOf, clickMenuItem, geometry, menuItems, menuPathOf, windowsTitled, xprop } from './desktop.mjs';
 
@@ -50,7 +50,7 @@ before(async () => {
     capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: [] } } },
   });
   driver.session = started.sessionId;
-  programPid = Number(run('pgrep', ['-P', String(webdriver.pid), '-x', 'peloryn']).out.trim());
+  programPid = childNamed(webdriver.pid, 'peloryn');
   assert.ok(programPid > 0, 'the program runs under the driver');
   session.adopt(programPid);
 });

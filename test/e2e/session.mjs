@@ -4,7 +4,7 @@
 // stopped by `stop()`, also when a step fails.
 
 import { spawn, spawnSync } from 'node:child_process';
-import { chmodSync, existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { chmodSync, existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -110,6 +110,8 @@ export class Session {
   adopt(pid) { this.adopted.push(pid); }
 
   async stop() {
+    // The program's web and network processes go with it.
+    this.adopted = [...new Set(this.adopted.flatMap((pid) => processTree(pid)))];
     const alive = (pid) => existsSync(`/proc/${pid}`) && !/\) Z /.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
     for (const pid of this.adopted) {
       try { process.kill(pid, 'SIGTERM'); } catch { /* gone */ }
@@ -142,6 +144,39 @@ export function rootEventsOf(log, windowId) {
     events.push({ kind: kind[1], x: at ? Number(at[1]) : null, y: at ? Number(at[2]) : null });
   }
   return events;
+}
+
+function parents() {
+  const found = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      found.set(Number(entry), {
+        ppid: Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]),
+        command: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')),
+      });
+    } catch { /* ended meanwhile */ }
+  }
+  return found;
+}
+
+// `pid` and all its descendants.
+export function processTree(pid) {
+  const all = parents();
+  const tree = [pid];
+  for (let i = 0; i < tree.length; i += 1) {
+    for (const [child, { ppid }] of all) if (ppid === tree[i]) tree.push(child);
+  }
+  return tree;
+}
+
+// The pid of the child of `parent` whose command name is `name`, or 0.
+export function childNamed(parent, name) {
+  for (const [pid, { ppid, command }] of parents()) {
+    if (ppid === parent && command === name.slice(0, 15)) return pid;
+  }
+  return 0;
 }
 
 export function readJson(file) { return JSON.parse(readFileSync(file, 'utf8')); }

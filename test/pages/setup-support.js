@@ -4,7 +4,7 @@
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import {
-  SRC_ROOT, startServer, launchBrowser, openPage, waitUntil, invocations, settingsFor,
+  SRC_ROOT, openPage, waitUntil, invocations, settingsFor,
 } from './harness/index.js';
 
 export const table = (lang) => JSON.parse(readFileSync(path.join(SRC_ROOT, 'i18n', `${lang}.json`), 'utf8'));
@@ -70,18 +70,7 @@ export function setupAnswers({
   };
 }
 
-export async function startEnvironment() {
-  const server = await startServer();
-  const browser = await launchBrowser();
-  return {
-    server,
-    browser,
-    async close() {
-      await browser.close();
-      await server.close();
-    },
-  };
-}
+export { startEnvironment } from './harness/index.js';
 
 export async function openSetup(env, {
   settings, info, index, previews, answers, hash = '', wait = 'ready', ...options

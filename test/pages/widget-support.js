@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import {
-  SRC_ROOT, startServer, launchBrowser, openPage, flushFrames, cityTime, monthDocument, unix,
+  SRC_ROOT, startEnvironment as startPages, openPage, flushFrames, cityTime, monthDocument, unix,
   widgetAnswers, KARACHI,
 } from './harness/index.js';
 
@@ -24,18 +24,8 @@ export const TEST_TABLES = {
 
 export const at = (date, time) => cityTime(KARACHI, date, time);
 
-export async function startEnvironment(extra = {}) {
-  const server = await startServer({ extra: { ...TEST_TABLES, ...extra } });
-  const browser = await launchBrowser();
-  return {
-    server,
-    browser,
-    async close() {
-      await browser.close();
-      await server.close();
-    },
-  };
-}
+export const startEnvironment = (extra = {}) =>
+  startPages({ extra: { ...TEST_TABLES, ...extra } });
 
 // Opens the widget at `date` `time` in Karachi with the given months served
 // (made `ageS` seconds before now unless `generated` is given).

@@ -1,34 +1,117 @@
 // The yardstick of scripts/measure.sh: one plain GTK window with one WebKit
 // view showing the widget page from the front-end folder, served through a
-// custom scheme as the program serves it, and nothing else.
-//   bare_webview <front-end folder>
+// custom scheme as the program serves it, doing the page's usual work with
+// the least the program adds: a frozen page bridge that answers the start
+// calls from fixed JSON files, and the backend's own media-source shim.
+//   bare_webview <front-end folder> <answers folder>
+// The answers folder holds get_settings.json, app_info.json and one
+// times-YYYY-MM.json per month document.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <string>
 
+#include "bridge_script.h"
+
 namespace {
+
+// The program's policy, less the script hashes the widget page needs none of.
+constexpr const char* POLICY =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data:; font-src 'self'; media-src 'self' blob:; connect-src 'self'";
+
+// Every answer is a fresh copy, as the program's JSON replies are; any other
+// command succeeds with null, and events are never sent.
+constexpr const char* BRIDGE_BODY = R"JS(
+  const invoke = (command, args) => {
+    if (command === 'get_times') {
+      const doc = months[args?.month];
+      return doc === undefined ? Promise.reject('no month document') : Promise.resolve(structuredClone(doc));
+    }
+    const answer = answers[command];
+    return Promise.resolve(answer === undefined ? null : structuredClone(answer));
+  };
+  const listen = (event, handler) => typeof handler === 'function'
+    ? Promise.resolve(() => {}) : Promise.reject('listen needs a handler function');
+  const ownWindow = Object.freeze({
+    label: 'widget',
+    startDragging: () => Promise.resolve(null),
+    close: () => Promise.resolve(null),
+  });
+  Object.defineProperty(globalThis, '__PELORYN__', {
+    value: Object.freeze({ invoke, listen, window: ownWindow }),
+    writable: false, configurable: false, enumerable: false,
+  });
+})();
+)JS";
+
+std::string read_text(const std::string& folder, const char* name) {
+  gchar* file = g_build_filename(folder.c_str(), name, nullptr);
+  gchar* bytes = nullptr;
+  std::string text = "null";
+  if (g_file_get_contents(file, &bytes, nullptr, nullptr)) text = bytes;
+  g_free(bytes);
+  g_free(file);
+  return text;
+}
+
+// JSON text is a JavaScript expression, so the files go in as they stand.
+std::string bridge_script(const std::string& folder) {
+  std::string script = "(() => {\n  'use strict';\n  const answers = { get_settings: " +
+                       read_text(folder, "get_settings.json") +
+                       ", app_info: " + read_text(folder, "app_info.json") + " };\n  const months = {";
+  if (GDir* dir = g_dir_open(folder.c_str(), 0, nullptr)) {
+    while (const char* name = g_dir_read_name(dir)) {
+      const std::string entry = name;
+      if (entry.rfind("times-", 0) != 0 || entry.size() != 18) continue;
+      script += "\n    '" + entry.substr(6, 7) + "': " + read_text(folder, name) + ",";
+    }
+    g_dir_close(dir);
+  }
+  return script + "\n  };" + BRIDGE_BODY;
+}
+
+void add_script(WebKitUserContentManager* manager, const char* source) {
+  WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                    nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+void finish(WebKitURISchemeRequest* request, GBytes* body, guint status, const char* mime) {
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+  webkit_uri_scheme_response_set_status(response, status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, mime);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", mime);
+  soup_message_headers_append(headers, "Content-Security-Policy", POLICY);
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
 
 void serve_file(WebKitURISchemeRequest* request, gpointer folder) {
   const std::string path = webkit_uri_scheme_request_get_path(request);
   gchar* file = g_build_filename(static_cast<const char*>(folder), path.c_str(), nullptr);
   gchar* bytes = nullptr;
   gsize length = 0;
-  GError* error = nullptr;
-  if (path.find("..") != std::string::npos || !g_file_get_contents(file, &bytes, &length, &error)) {
-    GError* missing = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-    webkit_uri_scheme_request_finish_error(request, missing);
-    g_error_free(missing);
-    if (error != nullptr) g_error_free(error);
+  if (path.find("..") != std::string::npos || !g_file_get_contents(file, &bytes, &length, nullptr)) {
+    GBytes* empty = g_bytes_new(nullptr, 0);
+    finish(request, empty, 404, "text/plain");
+    g_bytes_unref(empty);
     g_free(file);
     return;
   }
   gchar* type = g_content_type_guess(file, nullptr, 0, nullptr);
   gchar* mime = g_content_type_get_mime_type(type);
-  GInputStream* stream = g_memory_input_stream_new_from_data(bytes, static_cast<gssize>(length), g_free);
-  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(length), mime);
-  g_object_unref(stream);
+  GBytes* body = g_bytes_new_take(bytes, length);
+  finish(request, body, 200, mime);
+  g_bytes_unref(body);
   g_free(mime);
   g_free(type);
   g_free(file);
@@ -38,22 +121,35 @@ void serve_file(WebKitURISchemeRequest* request, gpointer folder) {
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  if (argc != 2) {
-    g_printerr("usage: bare_webview <front-end folder>\n");
+  if (argc != 3) {
+    g_printerr("usage: bare_webview <front-end folder> <answers folder>\n");
     return 2;
   }
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   webkit_web_context_register_uri_scheme(context, "bare", serve_file, argv[1], nullptr);
-  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "bare");
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "bare");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "bare");
   // Automation only for the measurement's driver, as in the program.
   const bool automation = g_strcmp0(g_getenv("PELORYN_AUTOMATION"), "1") == 0;
   webkit_web_context_set_automation_allowed(context, automation);
+
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  add_script(manager, bridge_script(argv[2]).c_str());
+  add_script(manager, std::string(peloryn::shell::gtk::media_source_script()).c_str());
+  // The program lets the page's sounds start without a gesture.
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Bare web view");
   gtk_window_set_default_size(GTK_WINDOW(window), 272, 96);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "is-controlled-by-automation", automation, nullptr));
+                                            "user-content-manager", manager, "website-policies",
+                                            policies, "is-controlled-by-automation", automation,
+                                            nullptr));
+  g_object_unref(policies);
+  g_object_unref(manager);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   if (automation) {

@@ -1,5 +1,7 @@
 // Start time and memory of the program's whole process tree (UI, web and
-// network processes) against a bare WebKitGTK window showing the same page.
+// network processes) against a bare WebKitGTK window showing the same page
+// doing the same work: the bare window's bridge answers the program's own
+// settings and app info, and the month documents of the local service.
 // Run by scripts/measure.sh inside Xvfb and a session bus.
 //   node test/e2e/measure.mjs <build folder> [runs]
 
@@ -37,7 +39,7 @@ function memoryOf(pids) {
   return { rssMiB: rss / 1024, pssMiB: pss / 1024 };
 }
 
-async function measureOnce(name, binary, args, prepare) {
+async function measureOnce(name, binary, args, prepare, capture) {
   const session = new Session({ cacheHome });
   try {
     prepare?.(session);
@@ -66,7 +68,14 @@ async function measureOnce(name, binary, args, prepare) {
       await sleep(SETTLE_MS);
       const pids = processTree(pid);
       for (const helper of pids.slice(1)) session.adopt(helper);
-      return { name, loadMs: loadedMs - startMs, processes: pids.length, ...memoryOf(pids) };
+      const memory = memoryOf(pids);
+      // Both windows must be doing the same work: the day's times shown, the chime loaded.
+      const shows = await driver.run(`const text = (id) => document.getElementById(id)?.textContent ?? '';
+        return [document.getElementById('card').dataset.state, text('next-name'), text('next-time'),
+          document.getElementById('chime').src.split(':')[0]].join(' ');`);
+      if (!/^ready \S+ \S+ blob$/.test(shows)) throw new Error(`${name} is not showing the day's times: ${shows}`);
+      await capture?.(driver);
+      return { name, loadMs: loadedMs - startMs, processes: pids.length, ...memory };
     } finally {
       await driver.close();
     }
@@ -75,10 +84,30 @@ async function measureOnce(name, binary, args, prepare) {
   }
 }
 
+// The months of yesterday, today and tomorrow in the city's zone: those the widget page asks for.
+function monthsAround(tz) {
+  const month = (ms) => new Intl.DateTimeFormat('en-CA', { timeZone: tz, year: 'numeric', month: '2-digit' })
+    .format(new Date(ms)).slice(0, 7);
+  const now = Date.now();
+  return [...new Set([now - 86400000, now, now + 86400000].map(month))];
+}
+
+// The month document the program asks the local service for.
+async function monthDocument(settings, month) {
+  const query = new URLSearchParams({ city: settings.city.slug, month, school: settings.school, lang: settings.lang });
+  if (settings.school === 'sunni') {
+    if (settings.method) query.set('method', settings.method);
+    if (settings.asr) query.set('asr', settings.asr);
+  }
+  const response = await fetch(`http://127.0.0.1:${servicePort}/api/times?${query}`);
+  if (!response.ok) throw new Error(`the local service answered ${response.status} for ${month}`);
+  return response.json();
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-async function measure(name, binary, args, prepare) {
-  await measureOnce(name, binary, args, prepare);  // warms the caches; not counted
+async function measure(name, binary, args, prepare, capture) {
+  await measureOnce(name, binary, args, prepare, capture);  // warms the caches; not counted
   const samples = [];
   for (let i = 0; i < runs; i += 1) samples.push(await measureOnce(name, binary, args, prepare));
   return {
@@ -99,8 +128,22 @@ try {
     mkdirSync(session.configDir, { recursive: true });
     writeFileSync(path.join(session.configDir, 'settings.json'), JSON.stringify({ city: LONDON }));
   };
-  const program = await measure('peloryn', path.join(buildDir, 'desktop/peloryn'), [], seeded);
-  const bare = await measure('bare web view', path.join(buildDir, 'shell/bare_webview'), [path.join(root, 'src')]);
+  // The program's own answers to the widget page's start calls, kept for the bare window.
+  const answers = path.join(services.work, 'answers');
+  mkdirSync(answers, { recursive: true });
+  let settings = null;
+  const capture = async (driver) => {
+    for (const command of ['get_settings', 'app_info']) {
+      const value = await driver.run(`return await globalThis.__PELORYN__.invoke(${JSON.stringify(command)});`);
+      writeFileSync(path.join(answers, `${command}.json`), JSON.stringify(value));
+      if (command === 'get_settings') settings = value;
+    }
+  };
+  const program = await measure('peloryn', path.join(buildDir, 'desktop/peloryn'), [], seeded, capture);
+  for (const month of monthsAround(settings.city.tz)) {
+    writeFileSync(path.join(answers, `times-${month}.json`), JSON.stringify(await monthDocument(settings, month)));
+  }
+  const bare = await measure('bare web view', path.join(buildDir, 'shell/bare_webview'), [path.join(root, 'src'), answers]);
 
   const row = (r) => `${r.name.padEnd(14)} ${String(r.processes).padStart(9)} ${r.loadMs.toFixed(0).padStart(10)} ${r.rssMiB.toFixed(1).padStart(9)} ${r.pssMiB.toFixed(1).padStart(9)}`;
   console.log(`medians of ${runs} runs; memory read ${SETTLE_MS} ms after the widget page's load`);

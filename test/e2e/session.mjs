@@ -61,6 +61,9 @@ export class Session {
       XDG_CACHE_HOME: cacheHome ?? path.join(home, '.cache'),
       XDG_RUNTIME_DIR: path.join(this.work, 'runtime'),
     };
+    // A test run keeps no shader cache: a web process that outlives the
+    // program would still be writing one while the folder is removed.
+    if (!cacheHome) this.env.MESA_SHADER_CACHE_DISABLE = 'true';
     delete this.env.PELORYN_AUTOMATION;
     for (const key of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_RUNTIME_DIR']) {
       mkdirSync(this.env[key], { recursive: true });
@@ -128,7 +131,13 @@ export class Session {
     for (const child of this.children) {
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
     }
-    rmSync(this.work, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+    try {
+      rmSync(this.work, { recursive: true, force: true, maxRetries: 10, retryDelay: 300 });
+    } catch (error) {
+      // The runs themselves are done and checked; a stray writer only costs
+      // a leftover temporary folder.
+      console.warn(`e2e: could not remove ${this.work}: ${error.message}`);
+    }
   }
 }
 

@@ -28,15 +28,20 @@ function statOf(pid) {
 
 function startedAtMs(pid) { return (BOOT_S + statOf(pid).start / TICKS) * 1000; }
 
+// The tree's totals, and the PSS of each process by its command name.
 function memoryOf(pids) {
   let rss = 0;
   let pss = 0;
+  const each = {};
   for (const pid of pids) {
     const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const own = Number(rollup.match(/^Pss:\s+(\d+)/m)[1]);
     rss += Number(rollup.match(/^Rss:\s+(\d+)/m)[1]);
-    pss += Number(rollup.match(/^Pss:\s+(\d+)/m)[1]);
+    pss += own;
+    const command = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+    each[command] = (each[command] ?? 0) + own / 1024;
   }
-  return { rssMiB: rss / 1024, pssMiB: pss / 1024 };
+  return { rssMiB: rss / 1024, pssMiB: pss / 1024, each };
 }
 
 async function measureOnce(name, binary, args, prepare, capture) {
@@ -113,6 +118,8 @@ async function measure(name, binary, args, prepare, capture) {
   return {
     name,
     processes: samples[0].processes,
+    each: Object.fromEntries(Object.keys(samples[0].each).map((command) =>
+      [command, median(samples.map((s) => s.each[command] ?? 0))])),
     loadMs: median(samples.map((s) => s.loadMs)),
     rssMiB: median(samples.map((s) => s.rssMiB)),
     pssMiB: median(samples.map((s) => s.pssMiB)),
@@ -153,6 +160,8 @@ try {
   const ratio = (key) => (program[key] / bare[key]).toFixed(2);
   console.log(`${'ratio'.padEnd(14)} ${''.padStart(9)} ${ratio('loadMs').padStart(10)} ${ratio('rssMiB').padStart(9)} ${ratio('pssMiB').padStart(9)}`);
   console.log('goal: every ratio at most 1.10');
+  const parts = (r) => Object.entries(r.each).map(([command, mib]) => `${command} ${mib.toFixed(1)}`).join(', ');
+  console.log(`PSS (MiB) by process: ${program.name}: ${parts(program)}; ${bare.name}: ${parts(bare)}`);
 } finally {
   await services.stop();
 }

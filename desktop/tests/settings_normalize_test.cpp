@@ -27,6 +27,19 @@ Settings normalised_defaults() {
   return s;
 }
 
+// Fields that normalisation leaves as they are, set away from their defaults.
+void set_untouched_fields(Settings& s) {
+  s.city = City{"", "", "", "", "No/Such_Zone"};
+  s.jumuah = false;
+  s.quiet = false;
+  s.clock = false;
+  s.hour12 = true;
+  s.autostart = false;
+  s.autoUpdate = false;
+  s.expanded = true;
+  s.pos = Position{-5, 7};
+}
+
 const std::vector<NormalizeCase> kCases = {
     {"defaults", [](Settings&) {}, [](Settings&) {}},
     {"lang_unknown", [](Settings& s) { s.lang = "pt"; }, [](Settings&) {}},
@@ -101,29 +114,7 @@ const std::vector<NormalizeCase> kCases = {
     {"size_medium", [](Settings& s) { s.size = "medium"; }, [](Settings& s) { s.size = "medium"; }},
     {"theme_in_capitals", [](Settings& s) { s.theme = "Dark"; }, [](Settings&) {}},
     {"theme_light", [](Settings& s) { s.theme = "light"; }, [](Settings& s) { s.theme = "light"; }},
-    {"untouched_fields",
-     [](Settings& s) {
-       s.city = City{"", "", "", "", "No/Such_Zone"};
-       s.jumuah = false;
-       s.quiet = false;
-       s.clock = false;
-       s.hour12 = true;
-       s.autostart = false;
-       s.autoUpdate = false;
-       s.expanded = true;
-       s.pos = Position{-5, 7};
-     },
-     [](Settings& s) {
-       s.city = City{"", "", "", "", "No/Such_Zone"};
-       s.jumuah = false;
-       s.quiet = false;
-       s.clock = false;
-       s.hour12 = true;
-       s.autostart = false;
-       s.autoUpdate = false;
-       s.expanded = true;
-       s.pos = Position{-5, 7};
-     }},
+    {"untouched_fields", set_untouched_fields, set_untouched_fields},
 };
 
 class Normalize : public testing::TestWithParam<NormalizeCase> {};

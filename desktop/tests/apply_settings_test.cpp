@@ -34,7 +34,7 @@ class ApplySettings : public ::testing::Test, protected testing::AppFixture {
 
   // Applies on this (the main) thread and lets the refresh it may start end.
   void apply(Settings input) {
-    apply_settings(*app_, std::move(input));
+    EXPECT_TRUE(apply_settings(*app_, std::move(input)).ok());
     ASSERT_TRUE(app_->task_pool().wait_idle());
     app_->run_until_idle();
   }
@@ -143,8 +143,13 @@ TEST_F(ApplySettings, FailuresOfLaterStepsLeaveTheNewSettingsInPlace) {
   Settings dark = default_settings();
   dark.theme = "dark";
 
-  apply(dark);
+  const Status applied = apply_settings(*app_, dark);
+  ASSERT_TRUE(app_->task_pool().wait_idle());
+  app_->run_until_idle();
 
+  // The write's failure is the answer; the other steps ran all the same.
+  ASSERT_FALSE(applied.ok());
+  EXPECT_EQ(applied.error(), "could not write " + settings_file().string() + ": Not a directory");
   EXPECT_EQ(state().clone_settings().theme, "dark");
   EXPECT_THAT(app_->tray_menu_changes(), IsEmpty());
   EXPECT_THAT(app_->emitted_events(), IsEmpty());
@@ -153,7 +158,7 @@ TEST_F(ApplySettings, FailuresOfLaterStepsLeaveTheNewSettingsInPlace) {
 TEST_F(ApplySettings, FromATaskThreadTheTrayAndBackdropWaitForTheMainThread) {
   Settings no_clock = default_settings();
   no_clock.clock = false;
-  app_->tasks().spawn([this, no_clock] { apply_settings(*app_, no_clock); });
+  app_->tasks().spawn([this, no_clock] { (void)apply_settings(*app_, no_clock); });
   ASSERT_TRUE(app_->task_pool().wait_idle());
   EXPECT_EQ(state().clone_settings().clock, false);
   EXPECT_THAT(app_->tray_menu_changes(), IsEmpty());

@@ -115,14 +115,14 @@ TEST_F(SettingsFile, UnreadableFileGivesTheDefaults) {
 
 TEST_F(SettingsFile, NoFolderMeansNoFileAtAll) {
   const shell::AppPaths unresolved;
-  write_settings(unresolved, with_city());
+  EXPECT_TRUE(write_settings(unresolved, with_city()).ok());  // nothing to write to
   EXPECT_EQ(read_settings_file(unresolved), default_settings());
   EXPECT_FALSE(fs::exists(*paths_.config_dir));
 }
 
 TEST_F(SettingsFile, WriteCreatesTheFolderAndReplacesTheFile) {
-  write_settings(paths_, normalize_settings(default_settings()));
-  write_settings(paths_, with_city());
+  ASSERT_TRUE(write_settings(paths_, normalize_settings(default_settings())).ok());
+  ASSERT_TRUE(write_settings(paths_, with_city()).ok());
   EXPECT_EQ(read_bytes(file()), settings_to_pretty_json(with_city()));
   EXPECT_FALSE(fs::exists(temporary()));
   EXPECT_EQ(read_settings_file(paths_), with_city());
@@ -131,18 +131,76 @@ TEST_F(SettingsFile, WriteCreatesTheFolderAndReplacesTheFile) {
 TEST_F(SettingsFile, FailedTemporaryWriteLeavesTheOldFile) {
   put("{\"lang\":\"nl\"}");
   fs::create_directories(temporary());  // the temporary file cannot be opened
-  write_settings(paths_, with_city());
+  const Status written = write_settings(paths_, with_city());
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "could not write " + file().string() + ": Is a directory");
   EXPECT_EQ(read_bytes(file()), "{\"lang\":\"nl\"}");
 }
 
 TEST_F(SettingsFile, FailedReplaceLeavesTheOldContent) {
   fs::create_directories(file());
   write_bytes(file() / "keep", "old");  // a non-empty folder cannot be replaced
-  write_settings(paths_, with_city());
+  const Status written = write_settings(paths_, with_city());
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().rfind("could not write " + file().string() + ": ", 0), 0u)
+      << written.error();
   EXPECT_TRUE(fs::is_directory(file()));
   EXPECT_EQ(read_bytes(file() / "keep"), "old");
   // The temporary file stays behind; the next save overwrites it.
   EXPECT_EQ(read_bytes(temporary()), settings_to_pretty_json(with_city()));
+}
+
+// A regular file where a folder of the path should be: no one, root
+// included, can make that folder or write beneath it.
+TEST_F(SettingsFile, AFolderThatCannotBeMadeIsAnsweredAsAFailure) {
+  write_bytes(root_ / "config", "a file, not a folder");
+  const Status written = write_settings(paths_, with_city());
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "could not write " + file().string() + ": Not a directory");
+  EXPECT_TRUE(fs::is_regular_file(root_ / "config"));
+}
+
+TEST_F(SettingsFile, AnUnreadableFileIsKeptBeforeItIsReplaced) {
+  const std::vector<std::string> unreadable = {
+      "{\"city\":[\"de/berlin\",\"Berlin\"],\"notify\":\"5\"}",  // one bad value
+      "\xEF\xBB\xBF{}",
+      "{\"lang\":\"de\"",
+      "",
+  };
+  for (const std::string& bytes : unreadable) {
+    SCOPED_TRACE(bytes);
+    put(bytes);
+    ASSERT_EQ(read_settings_file(paths_), default_settings());
+    ASSERT_TRUE(write_settings(paths_, with_city()).ok());
+    EXPECT_EQ(read_bytes(*paths_.config_dir / "settings.json.unreadable"), bytes);
+    EXPECT_EQ(read_bytes(file()), settings_to_pretty_json(with_city()));
+  }
+  // A readable file is replaced as it is: the kept file stays the latest
+  // unreadable one.
+  ASSERT_TRUE(write_settings(paths_, normalize_settings(default_settings())).ok());
+  EXPECT_EQ(read_bytes(*paths_.config_dir / "settings.json.unreadable"), "");
+  EXPECT_EQ(read_settings_file(paths_), normalize_settings(default_settings()));
+}
+
+TEST_F(SettingsFile, AReadableOrMissingFileLeavesNothingBeside) {
+  ASSERT_TRUE(write_settings(paths_, with_city()).ok());  // no file yet
+  put("{\"lang\":\"nl\"}");
+  ASSERT_TRUE(write_settings(paths_, with_city()).ok());
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(*paths_.config_dir), {}),
+            std::vector<fs::path>({file()}));
+}
+
+TEST_F(SettingsFile, AFileThatCannotBeKeptIsNotReplaced) {
+  put("{\"notify\":\"5\"}");
+  const fs::path kept = *paths_.config_dir / "settings.json.unreadable";
+  fs::create_directories(kept);
+  write_bytes(kept / "in-the-way", "x");  // a non-empty folder cannot be replaced
+  const Status written = write_settings(paths_, with_city());
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().rfind("could not keep " + file().string() + " as " + kept.string(), 0),
+            0u)
+      << written.error();
+  EXPECT_EQ(read_bytes(file()), "{\"notify\":\"5\"}");
 }
 
 TEST_F(SettingsFile, ConcurrentWritesNeverMixTheirTexts) {
@@ -157,12 +215,14 @@ TEST_F(SettingsFile, ConcurrentWritesNeverMixTheirTexts) {
     variants.push_back(s);
     texts.insert(settings_to_pretty_json(s));
   }
-  write_settings(paths_, variants[0]);
+  ASSERT_TRUE(write_settings(paths_, variants[0]).ok());
   std::atomic<int> writing{kThreads};
   std::vector<std::thread> writers;
   for (int i = 0; i < kThreads; ++i) {
     writers.emplace_back([&, i] {
-      for (int n = 0; n < kWrites; ++n) write_settings(paths_, variants[static_cast<std::size_t>(i)]);
+      for (int n = 0; n < kWrites; ++n) {
+        EXPECT_TRUE(write_settings(paths_, variants[static_cast<std::size_t>(i)]).ok());
+      }
       --writing;
     });
   }

@@ -70,7 +70,7 @@ TEST_F(Setup, SavedSettingsAreNormalisedPlacedAndTheRefreshLoopStarts) {
   saved.autostart = false;
   saved.size = "huge";  // normalised away
   saved.pos = Position{100, 200};
-  write_settings(paths_, saved);
+  ASSERT_TRUE(write_settings(paths_, saved).ok());
   autostart_enabled_ = true;
   serve_times("served");
 

@@ -17,11 +17,23 @@ namespace peloryn {
 
 namespace {
 
-Settings swap_in(AppState& state, const Settings& next) {
+struct Swapped {
+  Settings old;
+  Settings next;
+};
+
+// The fields taken from the current settings are read under the same lock
+// as the swap, so that a drag saved meanwhile is never undone.
+Swapped swap_in(AppState& state, Settings input, SettingsSource source) {
   std::lock_guard lock(state.settings_mutex);
-  Settings old = std::move(state.settings);
-  state.settings = clone_settings(next);
-  return old;
+  if (source == SettingsSource::settings_page) {
+    input.pos = state.settings.pos;
+    input.expanded = state.settings.expanded;
+    input.adhan = state.settings.adhan;
+  }
+  Swapped swapped{std::move(state.settings), normalize_settings(std::move(input))};
+  state.settings = clone_settings(swapped.next);
+  return swapped;
 }
 
 // The menu is built even without the icon; it replaces the old one only
@@ -37,15 +49,15 @@ void rebuild_tray_menu(shell::App& app) {
 
 }  // namespace
 
-void apply_settings(shell::App& app, Settings input) {
-  Settings next = normalize_settings(std::move(input));
-  const Settings old = swap_in(*managed_app_state(app), next);
-  write_settings(app.paths(), next);
+Status apply_settings(shell::App& app, Settings input, SettingsSource source) {
+  auto [old, next] = swap_in(*managed_app_state(app), std::move(input), source);
+  Status written = write_settings(app.paths(), next);
   sync_autostart(app, next.autostart);
   rebuild_tray_menu(app);
   if (next.clock != old.clock) set_widget_backdrop(app, !next.clock);
   (void)app.emit("settings-changed", settings_to_value(next));
   if (cache_key(old) != cache_key(next)) refresh_after_change(app, std::move(next));
+  return written;
 }
 
 }  // namespace peloryn

@@ -1,11 +1,19 @@
 #pragma once
+#include "peloryn/result.h"
 #include "settings_model/settings_model.h"
 namespace peloryn::shell {
 class App;
 }
 namespace peloryn {
-// The one path through which every settings change is applied.
-void apply_settings(shell::App& app, Settings input);
+// Where a change comes from. The settings page has no control for `pos`,
+// `expanded` and `adhan`: its copy of them may be older than the widget's
+// own saves, so they are taken from the settings that its save replaces.
+enum class SettingsSource { whole_record, settings_page };
+// The one path through which every settings change is applied. Every step
+// runs whatever the others do; the answer is that of the settings.json
+// write, and the new settings stay in place when it fails.
+Status apply_settings(shell::App& app, Settings input,
+                      SettingsSource source = SettingsSource::whole_record);
 // Runs the backdrop change on the main thread (at once there, else posted).
 void set_widget_backdrop(shell::App& app, bool on);
 void apply_widget_backdrop(shell::App& app, bool on);

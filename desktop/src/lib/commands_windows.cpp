@@ -54,7 +54,11 @@ Answer open_settings(shell::App& app, const shell::CommandCall& call) {
 Answer save_settings(shell::App& app, const shell::CommandCall& call) {
   auto settings = settings_arg(call);
   if (!settings) return Error{settings.error()};
-  apply_settings(app, std::move(settings).value());
+  const Status applied =
+      apply_settings(app, std::move(settings).value(), SettingsSource::settings_page);
+  // A save that did not reach settings.json would be lost at the next
+  // start: the settings window stays open for the user to see it.
+  if (!applied) return Error{applied.error()};
   if (const auto setup = app.window(SETUP_LABEL)) (void)setup->close();
   return nlohmann::json(nullptr);
 }

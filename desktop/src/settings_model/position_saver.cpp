@@ -13,7 +13,8 @@ namespace peloryn {
 void save_current_settings(shell::App& app) {
   const auto state = app.state<AppState>();
   if (!state) shell::fatal("the position saver found no AppState");
-  write_settings(app.paths(), state->clone_settings());
+  // Nobody waits for this save; the position stays in memory when it fails.
+  (void)write_settings(app.paths(), state->clone_settings());
 }
 
 void debounced_save(shell::App& app) {

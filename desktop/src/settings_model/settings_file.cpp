@@ -1,8 +1,10 @@
 // settings.json: read once at start (any problem gives the defaults) and
-// written whole through settings.json.tmp and one atomic replace.
+// written whole through settings.json.tmp and one atomic replace. A file
+// that could not be read is kept beside it before anything replaces it.
 
 #include "settings_model/settings_file.h"
 
+#include <cerrno>
 #include <fstream>
 #include <mutex>
 #include <system_error>
@@ -24,12 +26,50 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
   return content;
 }
 
-bool write_whole_file(const std::filesystem::path& path, const std::string& content) {
+std::optional<Settings> read_settings_at(const std::filesystem::path& path) {
+  const auto content = read_whole_file(path);
+  if (!content) return std::nullopt;
+  auto settings = settings_from_text(*content);
+  if (!settings) return std::nullopt;
+  return std::move(settings).value();
+}
+
+// UTF-8 on every system, so that the text never depends on a code page.
+std::string text_of(const std::filesystem::path& path) {
+  const std::u8string bytes = path.u8string();
+  return {bytes.begin(), bytes.end()};
+}
+
+// The stream reports no reason of its own; the C library's errno holds it
+// (the stream opens, writes and closes through it).
+std::string last_reason() {
+  const int error_number = errno;
+  return error_number == 0 ? std::string("unknown error")
+                           : std::generic_category().message(error_number);
+}
+
+// The reason of the failure, or none once every byte is on its way to disk.
+std::optional<std::string> write_whole_file(const std::filesystem::path& path,
+                                            const std::string& content) {
+  errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
+  if (!out) return last_reason();
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  out.close();
-  return !out.fail();
+  out.close();  // closing flushes: a full disk shows here
+  if (out.fail()) return last_reason();
+  return std::nullopt;
+}
+
+// A settings.json that exists but reads as the defaults holds something the
+// user wrote; replacing it would lose that without a trace.
+bool is_unreadable_file(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  return !read_settings_at(path);
+}
+
+Error write_error(const std::filesystem::path& path, const std::string& reason) {
+  return Error{"could not write " + text_of(path) + ": " + reason};
 }
 
 // The apply path, set_expanded and the position saver may save at the same
@@ -46,28 +86,42 @@ std::optional<std::filesystem::path> settings_path(const shell::AppPaths& paths)
   return *paths.config_dir / "settings.json";
 }
 
+std::filesystem::path unreadable_settings_path(const std::filesystem::path& settings_file) {
+  auto kept = settings_file;
+  kept.replace_extension("json.unreadable");
+  return kept;
+}
+
 Settings read_settings_file(const shell::AppPaths& paths) {
   const auto path = settings_path(paths);
   if (!path) return default_settings();
-  const auto content = read_whole_file(*path);
-  if (!content) return default_settings();
-  auto settings = settings_from_text(*content);
+  auto settings = read_settings_at(*path);
   if (!settings) return default_settings();
   return std::move(settings).value();
 }
 
-void write_settings(const shell::AppPaths& paths, const Settings& settings) {
+Status write_settings(const shell::AppPaths& paths, const Settings& settings) {
   const auto path = settings_path(paths);
-  if (!path) return;
-  std::error_code ignored;
+  if (!path) return {};
+  std::error_code ignored;  // a folder that can't be made fails the write below
   std::filesystem::create_directories(path->parent_path(), ignored);
   auto temporary = *path;
   temporary.replace_extension("json.tmp");
   const std::string text = settings_to_pretty_json(settings);
 
   const std::lock_guard lock(settings_write_mutex());
-  if (!write_whole_file(temporary, text)) return;
-  (void)replace_file(temporary, *path);
+  if (const auto reason = write_whole_file(temporary, text)) return write_error(*path, *reason);
+  if (is_unreadable_file(*path)) {
+    const auto kept = unreadable_settings_path(*path);
+    if (auto moved = replace_file(*path, kept); !moved) {
+      return Error{"could not keep " + text_of(*path) + " as " + text_of(kept) + ": " +
+                   moved.error()};
+    }
+  }
+  if (auto replaced = replace_file(temporary, *path); !replaced) {
+    return write_error(*path, replaced.error());
+  }
+  return {};
 }
 
 }  // namespace peloryn

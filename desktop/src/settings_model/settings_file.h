@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "peloryn/result.h"
 #include "peloryn/shell/types.h"
 #include "settings_model/settings_model.h"
 
@@ -14,8 +15,13 @@ namespace peloryn {
 std::optional<std::filesystem::path> settings_path(const shell::AppPaths& paths);
 // The defaults on any problem; not normalised.
 Settings read_settings_file(const shell::AppPaths& paths);
-// Through "settings.json.tmp" and one atomic replace; errors are ignored.
-void write_settings(const shell::AppPaths& paths, const Settings& settings);
+// Through "settings.json.tmp" and one atomic replace. A settings.json that
+// could not be read is first kept as "settings.json.unreadable" (the latest
+// one). A failure is answered as a text that names the file and the reason;
+// without a path nothing is written and that is no failure.
+Status write_settings(const shell::AppPaths& paths, const Settings& settings);
+// Where an unreadable settings.json is kept.
+std::filesystem::path unreadable_settings_path(const std::filesystem::path& settings_file);
 // The two-space pretty form of settings.json.
 std::string settings_to_pretty_json(const Settings& settings);
 

@@ -70,7 +70,8 @@ void on_tray_menu_event(shell::App& app, const shell::TrayMenuEvent& event) {
   } else if (id == "quit") {
     app.exit(0);
   } else if (change_settings(id, settings)) {
-    apply_settings(app, std::move(settings));
+    // Nothing in the tray can show a failed write; the change stays in place.
+    (void)apply_settings(app, std::move(settings));
   }
 }
 

@@ -155,6 +155,19 @@ TEST_F(WidgetFit, AMoveThatMissesThePendingPositionCountsAsTheUsers) {
   EXPECT_EQ(state().clone_settings().pos, (Position{1500, 600}));
 }
 
+// Whatever the program moves the window for (its placement at start, a fit
+// that the window system put elsewhere), that is not where the user put it.
+TEST_F(WidgetFit, TheProgramsOwnMovesAreNeverSaved) {
+  fit(300, 300, true);
+  ASSERT_EQ(anchor(), 1000);
+  ASSERT_TRUE(widget()->set_outer_position({1200, 300}).ok());
+  app_->run_until_idle();
+  EXPECT_FALSE(state().clone_settings().pos);
+  EXPECT_EQ(anchor(), 1000);
+  EXPECT_FALSE(SAVE_PENDING);
+  EXPECT_FALSE(std::filesystem::exists(settings_file()));
+}
+
 TEST_F(WidgetFit, FailedWindowCallsStopTheFitWhereTheyHappen) {
   widget()->set_failure(WindowOperation::set_inner_size);
   fit(300, 300, true);

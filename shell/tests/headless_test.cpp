@@ -208,9 +208,12 @@ TEST_F(Headless, WindowsMoveAndReportMovesOnTheMainThread) {
   headless->start();
   auto widget = app->window("widget");
   std::vector<PhysicalPosition> moves;
+  std::vector<bool> by_user;
   ASSERT_TRUE(widget->on_window_event([&](const WindowEvent& event) {
     EXPECT_TRUE(app->is_main_thread());
-    if (event.kind == WindowEvent::Kind::moved) moves.push_back(event.position);
+    if (event.kind != WindowEvent::Kind::moved) return;
+    moves.push_back(event.position);
+    by_user.push_back(event.by_user);
   }).ok());
 
   ASSERT_TRUE(widget->set_outer_position({2000, 100}).ok());
@@ -225,6 +228,8 @@ TEST_F(Headless, WindowsMoveAndReportMovesOnTheMainThread) {
   headless->headless_window("widget")->simulate_move({-500, -500});
   headless->run_until_idle();
   EXPECT_EQ(moves.size(), 2u);
+  // The program's own move is marked as such; the user's is not.
+  EXPECT_EQ(by_user, std::vector<bool>({false, true}));
   EXPECT_FALSE(widget->current_monitor().value().has_value());
 
   ASSERT_TRUE(widget->set_inner_size({300, 480}).ok());

@@ -36,7 +36,10 @@ void start_saver(shell::App& app) {
 void on_widget_window_event(shell::App& app, const shell::WindowEvent& event) {
   if (event.kind != shell::WindowEvent::Kind::moved) return;
   const Position reached{event.position.x, event.position.y};
-  if (is_own_move(reached)) return;
+  // The pending position is let go of either way; only the user's moves are
+  // saved, so the program's own (its placement, a fit, showing the window)
+  // never are, also when the window system put the window elsewhere.
+  if (is_own_move(reached) || !event.by_user) return;
 
   const auto state = managed_app_state(app);
   {

@@ -25,6 +25,24 @@ PhysicalPosition position_of(GtkWindow* window) {
   return {x * scale, y * scale};
 }
 
+GdkDevice* pointer_of(GtkWindow* window) {
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window)));
+  return seat == nullptr ? nullptr : gdk_seat_get_pointer(seat);
+}
+
+// A window that moves while a pointer button is held is being dragged: the
+// desktop's own drag (with a modifier key, say) tells the program nothing
+// else.
+bool pointer_button_held(GtkWindow* window) {
+  GdkDevice* pointer = pointer_of(window);
+  if (pointer == nullptr) return false;
+  GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(GTK_WIDGET(window)));
+  GdkModifierType mask{};
+  gdk_window_get_device_position(root, pointer, nullptr, nullptr, &mask);
+  constexpr int buttons = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK;
+  return (mask & buttons) != 0;
+}
+
 // The Chromium switch of the configuration has its WebKit counterpart in
 // the view's website policies.
 bool allows_autoplay(std::string_view browser_arguments) {
@@ -146,7 +164,8 @@ gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer 
   const PhysicalPosition position = position_of(gtk);
   if (!window.last_position_ || *window.last_position_ != position) {
     window.last_position_ = position;
-    window.emit({WindowEvent::Kind::moved, position});
+    if (!window.user_moving_ && pointer_button_held(gtk)) window.user_moving_ = true;
+    window.emit({WindowEvent::Kind::moved, position, window.user_moving_});
   }
   if (event->width != window.last_width_ || event->height != window.last_height_) {
     window.last_width_ = event->width;
@@ -199,6 +218,7 @@ gboolean WebWindow::on_unmap(GtkWidget*, GdkEvent*, gpointer self) {
     MainThread::post([weak] {
       const auto alive = weak.lock();
       if (alive && alive->window_ != nullptr && alive->shown_ && !gtk_widget_get_mapped(alive->window_)) {
+        alive->user_moving_ = false;
         gtk_widget_hide(alive->window_);  // GTK still thinks it is visible
         gtk_widget_show(alive->window_);
       }
@@ -244,7 +264,8 @@ Result<PhysicalPosition> WebWindow::outer_position() const {
 }
 
 Status WebWindow::set_outer_position(PhysicalPosition position) {
-  return with_window<Status>([position](GtkWindow* window) -> Status {
+  return with_window<Status>([this, position](GtkWindow* window) -> Status {
+    user_moving_ = false;
     const int scale = scale_of(window);
     gtk_window_move(window, position.x / scale, position.y / scale);
     return {};
@@ -274,6 +295,7 @@ Result<std::vector<Monitor>> WebWindow::available_monitors() const {
 Status WebWindow::show() {
   return with_window<Status>([this](GtkWindow* window) -> Status {
     shown_ = true;
+    user_moving_ = false;  // where the desktop maps it is not the user's choice
     gtk_widget_show(GTK_WIDGET(window));
     return {};
   });
@@ -325,13 +347,12 @@ Status WebWindow::on_window_event(WindowEventHandler handler) {
 Status WebWindow::start_dragging() {
   GtkWindow* window = gtk_window();
   if (window == nullptr) return Error{"window `" + label_ + "` is closed"};
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-  GdkSeat* seat = gdk_display_get_default_seat(display);
-  GdkDevice* pointer = seat == nullptr ? nullptr : gdk_seat_get_pointer(seat);
+  GdkDevice* pointer = pointer_of(window);
   if (pointer == nullptr) return Error{"no pointer to drag with"};
   int x = 0;
   int y = 0;
   gdk_device_get_position(pointer, nullptr, &x, &y);
+  user_moving_ = true;
   gtk_window_begin_move_drag(window, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
   return {};
 }

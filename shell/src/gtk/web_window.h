@@ -91,6 +91,10 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool shown_ = false;  // what the program asked for last
+  // The user is moving the window: from a drag started by the page, or a
+  // move made with a pointer button held (the desktop's own drag), until
+  // the program next places or shows it. Only such moves are the user's.
+  bool user_moving_ = false;
   std::optional<PhysicalPosition> last_position_;
   int last_width_ = 0;
   int last_height_ = 0;

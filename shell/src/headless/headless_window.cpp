@@ -48,7 +48,7 @@ std::optional<Monitor> HeadlessWindow::monitor_at(PhysicalPosition position) con
   return std::nullopt;
 }
 
-void HeadlessWindow::move_to(PhysicalPosition position) {
+void HeadlessWindow::move_to(PhysicalPosition position, bool by_user) {
   std::vector<std::shared_ptr<WindowEventHandler>> handlers;
   {
     std::lock_guard lock(state_->mutex);
@@ -57,7 +57,7 @@ void HeadlessWindow::move_to(PhysicalPosition position) {
     handlers = record.handlers;
   }
   if (handlers.empty()) return;
-  const WindowEvent event{WindowEvent::Kind::moved, position};
+  const WindowEvent event{WindowEvent::Kind::moved, position, by_user};
   state_->post([handlers, event] {
     for (const auto& handler : handlers) (*handler)(event);
   });
@@ -83,7 +83,7 @@ Status HeadlessWindow::set_outer_position(PhysicalPosition position) {
   if (auto status = check(WindowOperation::set_outer_position, "set_outer_position"); !status) {
     return status;
   }
-  move_to(position);
+  move_to(position, /*by_user=*/false);
   return {};
 }
 
@@ -230,7 +230,9 @@ void HeadlessWindow::set_minimized(bool minimized) {
   if (minimized) record.focused = false;
 }
 
-void HeadlessWindow::simulate_move(PhysicalPosition position) { move_to(position); }
+void HeadlessWindow::simulate_move(PhysicalPosition position) {
+  move_to(position, /*by_user=*/true);
+}
 
 void HeadlessWindow::set_failure(WindowOperation operation, bool failing) {
   std::lock_guard lock(state_->mutex);

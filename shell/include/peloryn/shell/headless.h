@@ -124,13 +124,14 @@ class HeadlessWindow final : public Window {
   bool focused() const;
   bool closed() const;
   void set_minimized(bool minimized);
-  // The user moved the window: the position changes and a move is reported.
+  // The user moved the window: the position changes and a move marked
+  // `by_user` is reported (set_outer_position's moves are not marked).
   void simulate_move(PhysicalPosition position);
   void set_failure(WindowOperation operation, bool failing = true);
 
  private:
   Status check(WindowOperation operation, std::string_view name) const;
-  void move_to(PhysicalPosition position);
+  void move_to(PhysicalPosition position, bool by_user);
   std::optional<Monitor> monitor_at(PhysicalPosition position) const;
 
   std::shared_ptr<HeadlessState> state_;

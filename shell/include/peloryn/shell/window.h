@@ -52,6 +52,12 @@ struct WindowEvent {
   enum class Kind { moved, resized, focused, unfocused, close_requested, destroyed, scale_changed };
   Kind kind = Kind::moved;
   PhysicalPosition position;  // the new outer position, for `moved`
+  // For `moved`: true only when the user moved the window (a drag started
+  // from its page, the desktop's own move commands). The program's own
+  // requests (set_outer_position, a size change, showing the window and the
+  // placement that comes with it) and the desktop's rearranging give false.
+  // Every backend keeps this rule: the program saves only the user's moves.
+  bool by_user = false;
 };
 
 using WindowEventHandler = std::function<void(const WindowEvent&)>;
@@ -83,7 +89,8 @@ class Window {
   virtual Result<NativeHandle> native_handle() const = 0;
 
   // The handler runs on the main thread for every event of this window,
-  // a move event after every change of position, whoever caused it.
+  // a move event after every change of position, whoever caused it, marked
+  // `by_user` when the user made it.
   virtual Status on_window_event(WindowEventHandler handler) = 0;
 };
 

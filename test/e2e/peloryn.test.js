@@ -89,11 +89,7 @@ test('the widget window is placed while hidden, then shown, with the desktop hin
   assert.match(props, /_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x0,/, 'no decorations');
 });
 
-test('the first start writes settings.json and the autostart entry and opens the settings on the city', async () => {
-  const settingsFile = path.join(session.configDir, 'settings.json');
-  const saved = await until('settings.json', () => existsSync(settingsFile) && readJson(settingsFile));
-  assert.equal(saved.autostart, true);
-  assert.equal(saved.city ?? null, null);
+test('the first start writes the autostart entry, no settings.json, and opens the settings on the city', async () => {
   const entry = path.join(session.env.XDG_CONFIG_HOME, 'autostart/com.peloryn.desktop.desktop');
   const text = await until('the autostart entry', () => existsSync(entry) && readFileSync(entry, 'utf8'));
   assert.match(text, /^\[Desktop Entry\]\n/);
@@ -111,6 +107,9 @@ test('the first start writes settings.json and the autostart entry and opens the
   }
   assert.deepEqual(Object.keys(handles).sort(), ['setup', 'widget']);
   assert.equal(await inPage('setup', 'return location.hash;'), '#city');
+  // Both pages are up: nothing the user chose is there to be saved yet.
+  await until('the settings page', () => inPage('setup', "return document.body.dataset.state === 'ready';"));
+  assert.equal(existsSync(path.join(session.configDir, 'settings.json')), false);
 });
 
 test('page commands round trip and native events reach the pages', async () => {

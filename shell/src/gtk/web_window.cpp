@@ -130,10 +130,6 @@ void WebWindow::build() {
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
-  if (!definition_.resizable) {
-    gtk_widget_set_size_request(GTK_WIDGET(view_), static_cast<int>(definition_.inner_size.width),
-                                static_cast<int>(definition_.inner_size.height));
-  }
   connect_signals();
   // Realised now, so that the window has its native handle and hints while
   // it is still hidden.
@@ -251,9 +247,11 @@ Status WebWindow::set_inner_size(LogicalSize size) {
     const int width = static_cast<int>(std::lround(size.width));
     const int height = static_cast<int>(std::lround(size.height));
     if (width < 1 || height < 1) return Error{"invalid window size"};
-    // A fixed-size window takes its size from its content.
-    if (!definition_.resizable) gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
-    gtk_window_resize(window, width, height);
+    if (definition_.resizable) {
+      gtk_window_resize(window, width, height);
+    } else {
+      set_fixed_size(window, width, height);
+    }
     return {};
   });
 }

@@ -32,6 +32,15 @@ void make_transparent(GtkWindow* window) {
 
 }  // namespace
 
+void set_fixed_size(GtkWindow* window, int width, int height) {
+  GdkGeometry geometry{};
+  geometry.min_width = geometry.max_width = width;
+  geometry.min_height = geometry.max_height = height;
+  gtk_window_set_geometry_hints(window, nullptr, &geometry,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  gtk_window_resize(window, width, height);
+}
+
 bool wants_desktop_layer(const WindowDefinition& definition) {
   return !definition.decorations && definition.skip_taskbar && !definition.minimizable;
 }
@@ -40,8 +49,12 @@ void apply_definition(GtkWindow* window, const WindowDefinition& definition, boo
   gtk_window_set_title(window, definition.title.c_str());
   gtk_window_set_default_size(window, static_cast<int>(definition.inner_size.width),
                               static_cast<int>(definition.inner_size.height));
-  apply_size_limits(window, definition);
-  gtk_window_set_resizable(window, definition.resizable);
+  if (definition.resizable) {
+    apply_size_limits(window, definition);
+  } else {
+    set_fixed_size(window, static_cast<int>(definition.inner_size.width),
+                   static_cast<int>(definition.inner_size.height));
+  }
   gtk_window_set_decorated(window, definition.decorations);
   gtk_window_set_deletable(window, definition.closable);
   gtk_window_set_skip_taskbar_hint(window, definition.skip_taskbar);

@@ -19,4 +19,10 @@ bool wants_desktop_layer(const WindowDefinition& definition);
 // transparency as the definition says.
 void apply_definition(GtkWindow* window, const WindowDefinition& definition, bool desktop_layer);
 
+// A window of fixed size takes exactly this size, smaller or larger than
+// before. GTK's own non-resizable windows never shrink below the largest
+// size they were once given, so such a window stays resizable for GTK and
+// its size hints (minimum = maximum) keep the user from resizing it.
+void set_fixed_size(GtkWindow* window, int width, int height);
+
 }  // namespace peloryn::shell::gtk

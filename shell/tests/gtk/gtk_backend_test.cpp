@@ -348,8 +348,11 @@ TEST_F(Gtk, MovesAreReportedInPhysicalPixelsAndMonitorsCarryWorkAreas) {
   const int scale = expected_scale();
   ASSERT_TRUE(widget()->show());
   std::vector<PhysicalPosition> moves;
-  ASSERT_TRUE(widget()->on_window_event([&moves](const WindowEvent& event) {
-    if (event.kind == WindowEvent::Kind::moved) moves.push_back(event.position);
+  std::vector<bool> by_user;
+  ASSERT_TRUE(widget()->on_window_event([&moves, &by_user](const WindowEvent& event) {
+    if (event.kind != WindowEvent::Kind::moved) return;
+    moves.push_back(event.position);
+    by_user.push_back(event.by_user);
   }));
   ASSERT_TRUE(widget()->set_outer_position({120, 64}));
   ASSERT_TRUE(spin_until([&] { return !moves.empty() && moves.back() == PhysicalPosition{120, 64}; }));
@@ -363,6 +366,30 @@ TEST_F(Gtk, MovesAreReportedInPhysicalPixelsAndMonitorsCarryWorkAreas) {
   run_command("xdotool windowmove " + std::to_string(x_window_id(*widget())) + " 300 200");
   ASSERT_TRUE(spin_until([&] { return !moves.empty() && moves.back() == PhysicalPosition{300, 200}; }))
       << "last move: " << (moves.empty() ? -1 : moves.back().x) << "," << (moves.empty() ? -1 : moves.back().y);
+  EXPECT_EQ(by_user, std::vector<bool>(by_user.size(), false)) << "neither was the user's";
+
+  // The user's moves: a drag from the page, or the desktop's own drag with
+  // a button held; the program's next placement ends them.
+  const std::string id = std::to_string(x_window_id(*widget()));
+  const auto moved_to = [&](PhysicalPosition where) {
+    return spin_until([&] { return !moves.empty() && moves.back() == where; });
+  };
+  ASSERT_TRUE(widget()->start_dragging());
+  run_command("xdotool windowmove " + id + " 340 220");
+  ASSERT_TRUE(moved_to({340, 220}));
+  EXPECT_TRUE(by_user.back());
+  ASSERT_TRUE(widget()->set_outer_position({120, 64}));
+  ASSERT_TRUE(moved_to({120, 64}));
+  EXPECT_FALSE(by_user.back());
+  run_command("xdotool mousedown 1");
+  run_command("xdotool windowmove " + id + " 360 240");
+  ASSERT_TRUE(moved_to({360, 240}));
+  run_command("xdotool mouseup 1");
+  EXPECT_TRUE(by_user.back());
+  ASSERT_TRUE(widget()->show());
+  run_command("xdotool windowmove " + id + " 300 200");
+  ASSERT_TRUE(moved_to({300, 200}));
+  EXPECT_FALSE(by_user.back()) << "shown by the program: no longer the user's move";
 
   auto monitors = widget()->available_monitors();
   ASSERT_TRUE(monitors);
@@ -389,6 +416,13 @@ TEST_F(Gtk, MovesAreReportedInPhysicalPixelsAndMonitorsCarryWorkAreas) {
   }));
   const std::string geometry = run_command("xwininfo -id " + std::to_string(x_window_id(*widget())));
   EXPECT_NE(geometry.find("Width: " + std::to_string(300 * scale)), std::string::npos) << geometry;
+  // ... and the fixed-size widget shrinks as readily as it grows.
+  ASSERT_TRUE(widget()->set_inner_size({240, 90}));
+  ASSERT_TRUE(spin_until([&] {
+    const std::string smaller = run_command("xwininfo -id " + std::to_string(x_window_id(*widget())));
+    return smaller.find("Width: " + std::to_string(240 * scale) + "\n") != std::string::npos &&
+           smaller.find("Height: " + std::to_string(90 * scale) + "\n") != std::string::npos;
+  })) << run_command("xwininfo -id " + std::to_string(x_window_id(*widget())));
   EXPECT_FALSE(widget()->set_inner_size({0, 10}));
 }
 

@@ -9,6 +9,11 @@ import {
 import { CREDITS } from './credits.js';
 
 const LANGS = Object.freeze(['en', 'fr', 'de', 'nl', 'tr', 'ar', 'ur', 'sv', 'da']);
+// The nineteen fields of the settings record.
+const FIELDS = Object.freeze([
+  'city', 'school', 'method', 'asr', 'lang', 'notify', 'adhan', 'sound', 'prayers', 'jumuah',
+  'quiet', 'clock', 'size', 'theme', 'hour12', 'autostart', 'autoUpdate', 'expanded', 'pos',
+]);
 const MAX_RESULTS = 8;
 const MIN_QUERY = 2;
 const EARTH_DIAMETER_KM = 12742;
@@ -60,7 +65,13 @@ const state = {
   ready: false,
   status: null,
   testPlaying: false,
+  // The draft's fields that the user changed on this page; the others
+  // follow changes made elsewhere (the tray, the widget) while it is open.
+  touched: new Set(),
 };
+
+const touch = (...fields) => { for (const field of fields) state.touched.add(field); };
+const copy = (value) => (value === undefined ? undefined : JSON.parse(JSON.stringify(value)));
 
 // Start
 
@@ -72,8 +83,21 @@ async function start() {
   el.lang.replaceChildren(...LANGS.map((code) => option(code, state.tables[code].nativeName)));
   wireControls();
   await listen('focus-section', (event) => focusSection(event?.payload));
+  await listen('settings-changed', (event) => followSettings(event?.payload));
 
   setLanguage(state.draft.lang);
+  const { draft } = state;
+  showChoices();
+
+  showCity();
+  await refreshPreview();
+  if (location.hash === '#city' || !draft.city) el.q.focus();
+  state.ready = true;
+  document.body.dataset.state = 'ready';
+}
+
+// The radios and tick boxes as the draft holds them.
+function showChoices() {
   const { draft } = state;
   checkRadio('school', draft.school);
   checkRadio('size', draft.size);
@@ -85,12 +109,32 @@ async function start() {
   $('autostart').checked = draft.autostart === true;
   $('autoupdate').checked = draft.autoUpdate === true;
   el.sunniOpts.hidden = draft.school === 'shia';
+}
 
+// Settings saved elsewhere while the page is open: the fields the user has
+// not changed here take the new values, so that Save does not undo them.
+function followSettings(settings) {
+  if (!settings || typeof settings !== 'object' || !state.draft) return;
+  const { draft } = state;
+  const before = { lang: draft.lang, slug: draft.city?.slug ?? null, school: draft.school };
+  for (const field of FIELDS) {
+    if (hasOwn(settings, field) && !state.touched.has(field)) draft[field] = copy(settings[field]);
+  }
+  if (!state.S) return;  // the start shows the draft as it then is
+  if (draft.lang !== before.lang) {
+    setLanguage(draft.lang);
+  } else {
+    buildReminders();
+    buildPrayers();
+    buildCalcSelects();
+  }
+  showChoices();
+  takePreviewNames();
   showCity();
-  await refreshPreview();
-  if (location.hash === '#city' || !draft.city) el.q.focus();
-  state.ready = true;
-  document.body.dataset.state = 'ready';
+  if (draft.lang !== before.lang || (draft.city?.slug ?? null) !== before.slug
+    || draft.school !== before.school) {
+    refreshPreview();
+  }
 }
 
 function startFailed(error) {
@@ -128,18 +172,7 @@ function setLanguage(code) {
   el.ver.textContent = fill(S.app.version, { v: state.version });
   showStatus();
 
-  el.notify.replaceChildren(
-    option('off', S.app.off),
-    option('0', S.app.atTime),
-    ...['5', '10', '15'].map((n) => option(n, fill(S.app.before, { n }))),
-  );
-  el.notify.value = draft.notify === null || draft.notify === undefined ? 'off' : String(draft.notify);
-  el.sound.replaceChildren(
-    option('off', S.app.soundOff),
-    option('chime', S.app.soundChime),
-    option('adhan', S.app.soundAdhan),
-  );
-  el.sound.value = draft.sound || 'off';
+  buildReminders();
   buildPrayers();
   el.credits.textContent = fill(S.app.credits, {
     list: CREDITS.map((c) => `${c.title} (${c.author}, ${c.license})`).join('; '),
@@ -152,6 +185,23 @@ function setLanguage(code) {
   loadIndex(code);
 }
 
+// The reminder and sound selects in the current language, on the draft's values.
+function buildReminders() {
+  const { S, draft } = state;
+  el.notify.replaceChildren(
+    option('off', S.app.off),
+    option('0', S.app.atTime),
+    ...['5', '10', '15'].map((n) => option(n, fill(S.app.before, { n }))),
+  );
+  el.notify.value = draft.notify === null || draft.notify === undefined ? 'off' : String(draft.notify);
+  el.sound.replaceChildren(
+    option('off', S.app.soundOff),
+    option('chime', S.app.soundChime),
+    option('adhan', S.app.soundAdhan),
+  );
+  el.sound.value = draft.sound || 'off';
+}
+
 function buildPrayers() {
   const chosen = new Set(state.draft.prayers ?? []);
   el.prayers.replaceChildren(...FIVE.map((key) => {
@@ -162,6 +212,7 @@ function buildPrayers() {
     box.value = key;
     box.checked = chosen.has(key);
     box.addEventListener('change', () => {
+      touch('prayers');
       // Always in the order of the day, whatever the order of the clicks.
       state.draft.prayers = [...el.prayers.querySelectorAll('input')]
         .filter((b) => b.checked).map((b) => b.value);
@@ -258,6 +309,7 @@ function slugOf(path) {
 
 function pickCity(row) {
   const { draft } = state;
+  touch('city', 'method', 'asr');
   draft.city = {
     slug: slugOf(row[ROW.path]),
     name: text(row[ROW.name]),
@@ -374,12 +426,7 @@ async function refreshPreview() {
   if (mine !== state.seq) return;
   state.preview = answer && typeof answer === 'object' ? answer : null;
 
-  const same = previewCity();
-  if (same) {
-    // The saved city carries its names in the chosen language.
-    if (typeof same.name === 'string') draft.city.name = same.name;
-    if (typeof same.region === 'string') draft.city.region = same.region;
-  }
+  takePreviewNames();
 
   const offered = state.preview ? state.preview.calc?.jafariaOffered !== false : true;
   el.shia.disabled = !offered;
@@ -395,6 +442,14 @@ async function refreshPreview() {
   showCity();
   // The defaults shown were asked for the Shia school; ask for the Sunni ones.
   if (fellBack) await refreshPreview();
+}
+
+// The saved city carries its names in the chosen language.
+function takePreviewNames() {
+  const same = previewCity();
+  if (!same) return;
+  if (typeof same.name === 'string') state.draft.city.name = same.name;
+  if (typeof same.region === 'string') state.draft.city.region = same.region;
 }
 
 function buildCalcSelects() {
@@ -479,12 +534,16 @@ function onRadios(name, handler) {
 }
 
 function onTick(id, field) {
-  $(id).addEventListener('change', (event) => { state.draft[field] = event.target.checked; });
+  $(id).addEventListener('change', (event) => {
+    touch(field);
+    state.draft[field] = event.target.checked;
+  });
 }
 
 function wireControls() {
   const { draft } = state;
   el.lang.addEventListener('change', () => {
+    touch('lang');
     setLanguage(el.lang.value);
     refreshPreview();
   });
@@ -492,16 +551,25 @@ function wireControls() {
   el.q.addEventListener('keydown', searchKey);
   el.detect.addEventListener('click', () => { detect(); });
   onRadios('school', (value) => {
+    touch('school');
     draft.school = value;
     el.sunniOpts.hidden = value === 'shia';
     refreshPreview();
   });
-  el.method.addEventListener('change', () => { draft.method = el.method.value || null; });
-  el.asr.addEventListener('change', () => { draft.asr = el.asr.value || null; });
+  el.method.addEventListener('change', () => {
+    touch('method');
+    draft.method = el.method.value || null;
+  });
+  el.asr.addEventListener('change', () => {
+    touch('asr');
+    draft.asr = el.asr.value || null;
+  });
   el.notify.addEventListener('change', () => {
+    touch('notify');
     draft.notify = el.notify.value === 'off' ? null : Number(el.notify.value);
   });
   el.sound.addEventListener('change', () => {
+    touch('sound');
     draft.sound = el.sound.value;
     stopTest();
   });
@@ -512,9 +580,9 @@ function wireControls() {
   onTick('showclock', 'clock');
   onTick('autostart', 'autostart');
   onTick('autoupdate', 'autoUpdate');
-  onRadios('size', (value) => { draft.size = value; });
-  onRadios('theme', (value) => { draft.theme = value; });
-  onRadios('clock', (value) => { draft.hour12 = value === '12'; });
+  onRadios('size', (value) => { touch('size'); draft.size = value; });
+  onRadios('theme', (value) => { touch('theme'); draft.theme = value; });
+  onRadios('clock', (value) => { touch('hour12'); draft.hour12 = value === '12'; });
   el.save.addEventListener('click', () => { save(); });
   el.cancel.addEventListener('click', () => { currentWindow().close().catch(ignore); });
 }

@@ -59,10 +59,13 @@ void prune_cache(const std::filesystem::path& dir, std::string_view key,
 
 void notify_widget(shell::App& app) { (void)emit_to_widget(app, "times-updated"); }
 
+// Every pass asks the service, so it runs on the blocking workers; the
+// pause's timer only hands the next pass over to them.
 void loop_pass(shell::App& app) {
   const Settings settings = managed_app_state(app)->clone_settings();
   if (settings.city && refresh_times(app, settings)) notify_widget(app);
-  app.tasks().spawn_after(LOOP_PAUSE, [&app] { loop_pass(app); });
+  app.tasks().spawn_after(LOOP_PAUSE,
+                          [&app] { app.tasks().spawn_blocking([&app] { loop_pass(app); }); });
 }
 
 }  // namespace
@@ -86,13 +89,13 @@ bool refresh_times(shell::App& app, const Settings& settings) {
 }
 
 void refresh_after_change(shell::App& app, Settings settings) {
-  app.tasks().spawn([&app, settings = std::move(settings)] {
+  app.tasks().spawn_blocking([&app, settings = std::move(settings)] {
     if (refresh_times(app, settings)) notify_widget(app);
   });
 }
 
 void times_refresh_loop(shell::App& app) {
-  app.tasks().spawn([&app] { loop_pass(app); });
+  app.tasks().spawn_blocking([&app] { loop_pass(app); });
 }
 
 }  // namespace peloryn

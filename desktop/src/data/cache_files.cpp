@@ -55,6 +55,19 @@ std::filesystem::path temporary_path_beside(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::optional<std::filesystem::path> cache_dir(const ServiceEnv& env) {
+  if (!env.local_data_dir) {
+    return std::nullopt;
+  }
+  auto dir = *env.local_data_dir / "cache";
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error || !std::filesystem::is_directory(dir, error)) {
+    return std::nullopt;
+  }
+  return dir;
+}
+
 std::optional<std::string> cache_key(const Settings& settings) {
   if (!settings.city) {
     return std::nullopt;

@@ -58,9 +58,10 @@ std::optional<std::filesystem::path> times_cache_path(const ServiceEnv& env,
 // enough that a broken or hostile service can't fill the memory or keep a
 // core busy. A longer transfer is stopped there and counts as failed; a
 // longer file counts as absent.
-//   month document: a real one is about 15 KB, the bound 4 MiB;
-//   city index: a real one is about 1 MB, the bound 32 MiB;
-//   anything else (the position, the update manifest): under 1 KB, the bound 1 MiB.
+//   month document: a real one is under 10 KB, the bound 4 MiB;
+//   city index: a real one is under 1 MB, the bound 32 MiB;
+//   anything else (the position, the update manifest): well under 1 KB,
+//   the bound 1 MiB.
 inline constexpr std::size_t MONTH_DOCUMENT_LIMIT = std::size_t{4} << 20;
 inline constexpr std::size_t CITY_INDEX_LIMIT = std::size_t{32} << 20;
 inline constexpr std::size_t SMALL_ANSWER_LIMIT = std::size_t{1} << 20;

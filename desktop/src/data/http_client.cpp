@@ -1,9 +1,9 @@
 #include <curl/curl.h>
 
 #include <cstdio>
-#include <string>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "data/data.h"
 
@@ -89,7 +89,7 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* t
     sink.body.append(data, bytes);
     return bytes;
   } catch (const std::bad_alloc&) {
-    return 0;
+    return 0;  // curl reports the short write as its own error
   }
 }
 

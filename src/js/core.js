@@ -110,11 +110,14 @@ export function countdown(ms) {
 // Yesterday, today and tomorrow in the city's zone: one month on most days,
 // two at a month's first and last day. Months are asked one after another
 // so the native side never fetches two of them at once for one page.
-// A day record as the pages read it: its date and the six instants.
+const isObject = (value) => value !== null && typeof value === 'object';
+
+// A day record as the pages read it: its date and the six instants, and
+// its occasions (when it has any) as a list.
 function isDay(day) {
-  if (day === null || typeof day !== 'object' || typeof day.date !== 'string') return false;
-  const { times } = day;
-  return times !== null && typeof times === 'object' && SIX.every((key) => Number.isFinite(times[key]));
+  if (!isObject(day) || typeof day.date !== 'string' || !isObject(day.times)) return false;
+  if (day.events != null && !Array.isArray(day.events)) return false;
+  return SIX.every((key) => Number.isFinite(day.times[key]));
 }
 
 export async function loadDays(tz, now = Date.now()) {

@@ -159,7 +159,8 @@ describe('loadDays', () => {
 
   it('passes over days it cannot read and keeps the others', async () => {
     const bad = [null, 'day', 3, [], { date: '2025-03-15' }, { times }, { date: '2025-03-15', times: null },
-      { date: '2025-03-15', times: { ...times, isha: '6' } }, { date: 15, times }];
+      { date: '2025-03-15', times: { ...times, isha: '6' } }, { date: 15, times },
+      { date: '2025-03-15', times, events: { length: 1 } }];
     native.answers['2025-03'] = { ...march, days: [...march.days, ...bad] };
     const result = await core.loadDays('UTC', noonUTC('2025-03-15'));
     assert.deepEqual(Object.keys(result.days).sort(), ['2025-03-01', '2025-03-15', '2025-03-31']);

@@ -1,6 +1,6 @@
-# The libFuzzer target for the settings readers (PELORYN_FUZZ=ON, clang).
-# The settings sources are compiled straight into it, so that it needs
-# nothing else of the program.
+# The libFuzzer targets (PELORYN_FUZZ=ON, clang): the settings readers, and
+# the service client's readers of answers and cache files. The sources are
+# compiled straight into each, so that they need nothing else of the program.
 
 if(PELORYN_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -10,13 +10,27 @@ if(PELORYN_FUZZ)
        ${CMAKE_CURRENT_SOURCE_DIR}/src/settings_model/*.cpp)
   # The saver needs the shell; the readers and writers don't.
   list(FILTER settings_fuzz_sources EXCLUDE REGEX "/position_saver[^/]*\\.cpp$")
+  list(APPEND settings_fuzz_sources ${PROJECT_SOURCE_DIR}/shell/src/core/json_reader.cpp)
+  set(fuzz_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+                 -fno-omit-frame-pointer)
+
   add_executable(settings_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/settings_fuzz.cpp
                                ${settings_fuzz_sources})
   target_include_directories(settings_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                    ${PROJECT_SOURCE_DIR}/shell/include)
   target_link_libraries(settings_fuzz PRIVATE nlohmann_json::nlohmann_json)
-  set(settings_fuzz_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
-                          -fno-omit-frame-pointer)
-  target_compile_options(settings_fuzz PRIVATE ${settings_fuzz_flags})
-  target_link_options(settings_fuzz PRIVATE ${settings_fuzz_flags})
+  target_compile_options(settings_fuzz PRIVATE ${fuzz_flags})
+  target_link_options(settings_fuzz PRIVATE ${fuzz_flags})
+
+  # The service environment reads the application; the fuzzer needs none.
+  file(GLOB data_fuzz_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/data/*.cpp)
+  list(FILTER data_fuzz_sources EXCLUDE REGEX "/service_env\\.cpp$")
+  add_executable(data_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/data_fuzz.cpp ${data_fuzz_sources}
+                           ${settings_fuzz_sources})
+  target_include_directories(data_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
+                                               ${PROJECT_SOURCE_DIR}/shell/include)
+  target_link_libraries(data_fuzz PRIVATE nlohmann_json::nlohmann_json CURL::libcurl)
+  target_compile_definitions(data_fuzz PRIVATE PELORYN_BASE_URL="http://127.0.0.1:1")
+  target_compile_options(data_fuzz PRIVATE ${fuzz_flags})
+  target_link_options(data_fuzz PRIVATE ${fuzz_flags})
 endif()

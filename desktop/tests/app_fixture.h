@@ -43,7 +43,10 @@ inline nlohmann::json month_document(std::string_view month, std::string_view ma
   return {{"v", 1},
           {"month", month},
           {"marker", marker},
-          {"days", nlohmann::json::array({{{"date", std::string(month) + "-01"}}})}};
+          {"days", nlohmann::json::array({{{"date", std::string(month) + "-01"},
+                                           {"times",
+                                            {{"fajr", 1}, {"sunrise", 2}, {"dhuhr", 3},
+                                             {"asr", 4}, {"maghrib", 5}, {"isha", 6}}}}})}};
 }
 
 inline Settings with_city(std::string slug, std::string lang = "en", std::string school = "sunni") {

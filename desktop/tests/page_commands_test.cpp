@@ -91,7 +91,7 @@ TEST_F(Commands, NamesMatchExactlyAndArgumentsAreCheckedBeforeTheBody) {
 
 TEST_F(Commands, InlineCommandsAnswerBeforeTheDispatcherReturnsTaskCommandsLater) {
   server_.answer("/api/locate", {200, R"({"city":"somewhere"})", "application/json", 300ms});
-  const auto located = app_->call_from_page("setup", "locate");
+  const auto located = app_->call_from_page("widget", "locate");
   const auto info = app_->call_from_page("widget", "app_info");
   // One pump runs both dispatches on this (the main) thread.
   EXPECT_EQ(app_->pump(), 2u);
@@ -245,6 +245,46 @@ TEST_F(Commands, FitWidgetClampsTheSizeTheWidgetPageAsksFor) {
   EXPECT_EQ(invoke("fit_widget", {{"width", 100}, {"height", 2000.5}, {"expanded", false}}).value(),
             json(nullptr));
   EXPECT_EQ(widget()->inner_size(), (shell::LogicalSize{200, 900}));
+}
+
+// A service that accepts connections and never answers holds every
+// command that asks it; the commands that don't ask it answer at once.
+TEST_F(Commands, CommandsWithoutTheNetworkAnswerWhileTheServiceHangs) {
+  use(with_city("london"));
+  const testing::ScriptedResponse silent{200, "{}", "application/json", 120s};
+  for (const char* path : {"/api/times", "/api/locate", "/data/search-en.json"}) {
+    server_.answer(path, silent);
+  }
+  std::vector<std::shared_ptr<shell::PageCall>> held;
+  for (const char* month : {"2025-02", "2025-03", "2025-04"}) {
+    held.push_back(app_->call_from_page("widget", "get_times", {{"month", month}}));
+  }
+  held.push_back(app_->call_from_page("widget", "locate"));
+  held.push_back(app_->call_from_page("widget", "city_index", {{"lang", "en"}}));
+  held.push_back(app_->call_from_page(
+      "widget", "preview_times", {{"settings", settings_to_value(with_city("paris"))}}));
+  app_->pump();  // the calls reach the dispatcher
+  // The server's count moves on its own threads, not through the main queue.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (server_.request_count() < 4 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_GE(server_.request_count(), 4u);
+
+  const auto started = std::chrono::steady_clock::now();
+  const auto opened = invoke("open_settings", json::object());
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  const auto saved =
+      invoke("save_settings", {{"settings", settings_to_value(with_city("london", "fr"))}});
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  // Far below the 5 s that any held call takes to give up.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  for (const auto& call : held) EXPECT_FALSE(call->answered());
+
+  server_.stop();  // the held calls end now
+  ASSERT_TRUE(app_->run_until(
+      [&] { return std::all_of(held.begin(), held.end(), [](auto& c) { return c->answered(); }); },
+      20s));
 }
 
 }  // namespace

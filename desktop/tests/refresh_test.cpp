@@ -50,6 +50,35 @@ class Refresh : public ::testing::Test, protected testing::AppFixture {
   const Settings london = with_city("london");
 };
 
+// A cache write goes through a temporary file beside its file; one whose
+// writer never finished (the program ended in between) is removed.
+TEST_F(Refresh, PruningRemovesTheTemporaryFilesOfInterruptedWrites) {
+  set_now(utc(2025, 3, 10));
+  struct File {
+    std::string name;
+    std::chrono::seconds age;
+    bool kept;
+  };
+  const std::vector<File> files = {
+      {".times_london_sunni_default_default_en_2025-03.json.7f3a9c-2481.tmp", 1h, false},
+      {".cities-en.json.51be02-77.tmp", 11min, false},
+      {".times_london_sunni_default_default_en_2025-04.json.9d0e-12.tmp", 1min, true},  // writing
+      {".hidden", 1h, true},
+      {"notes.tmp", 1h, true},
+  };
+  for (const auto& file : files) seed_file(cache_folder() / file.name, R"({"v":)", file.age);
+  serve_times("served");
+
+  EXPECT_TRUE(refresh_times(*app_, london));
+
+  std::set<std::string> expected = {"times_london_sunni_default_default_en_2025-03.json",
+                                    "times_london_sunni_default_default_en_2025-04.json"};
+  for (const auto& file : files) {
+    if (file.kept) expected.insert(file.name);
+  }
+  EXPECT_EQ(cache_names(), expected);
+}
+
 TEST_F(Refresh, PruningKeepsOnlyTheCurrentKeyFromTheCutoffMonthOn) {
   set_now(utc(2025, 3, 10));
   ASSERT_EQ(*cache_key(london), "london_sunni_default_default_en");

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,6 +22,10 @@ struct ScriptedResponse {
   std::string content_type = "application/json";
   // Held before the answer; cut short when the server stops.
   std::chrono::milliseconds delay{0};
+  // When set, the answer never ends: the body is sent again and again as
+  // chunks without a length, with this pause before each, until the client
+  // leaves or the server stops (a trickling or endless answer).
+  std::optional<std::chrono::milliseconds> endless_pause{};
 };
 
 struct RecordedRequest {
@@ -96,7 +101,23 @@ class TestHttpServer {
       wake_.wait_for(lock, script.delay, [this] { return stopping_; });
     }
     response.status = script.status;
-    response.set_content(script.body, script.content_type.c_str());
+    if (script.endless_pause) {
+      send_endlessly(response, script);
+    } else {
+      response.set_content(script.body, script.content_type.c_str());
+    }
+  }
+
+  void send_endlessly(httplib::Response& response, const ScriptedResponse& script) {
+    response.set_chunked_content_provider(
+        script.content_type,
+        [this, body = script.body, pause = *script.endless_pause](std::size_t,
+                                                                  httplib::DataSink& sink) {
+          std::unique_lock lock(mutex_);
+          if (wake_.wait_for(lock, pause, [this] { return stopping_; })) return false;
+          lock.unlock();
+          return sink.write(body.data(), body.size());
+        });
   }
 
   httplib::Server server_;

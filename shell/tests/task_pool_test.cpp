@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -107,6 +108,56 @@ TEST_F(ManualPool, TasksRunOnWorkerThreadsInParallel) {
   ASSERT_TRUE(pool.wait_idle());
   EXPECT_TRUE(both);
   EXPECT_FALSE(on_caller);
+}
+
+// Blocking tasks that hang (a silent server) hold only their own workers:
+// a task spawned after them runs at once, and the blocking tasks beyond
+// their workers wait their turn.
+TEST(TaskPool, HangingBlockingTasksNeverHoldUpOtherTasks) {
+  auto clock = std::make_shared<ManualTimerClock>();
+  TaskPool pool(1, clock, 2);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  int hanging = 0;
+  int started = 0;
+  for (int i = 0; i < 3; ++i) {
+    pool.spawn_blocking([&] {
+      std::unique_lock lock(mutex);
+      ++started;
+      ++hanging;
+      changed.notify_all();
+      changed.wait(lock, [&] { return released; });
+      --hanging;
+    });
+  }
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, seconds(10), [&] { return started == 2; }));
+  }
+  std::atomic<bool> other{false};
+  pool.spawn([&] { other = true; });
+  // The timer's task as well: it runs on the general worker.
+  pool.spawn_after(seconds(1), [&] {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  });
+  const auto deadline = std::chrono::steady_clock::now() + seconds(10);
+  while (!other && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_TRUE(other);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(started, 2);  // the third waits for a blocking worker
+  }
+  EXPECT_EQ(pool.queued_tasks(), 1u);
+  EXPECT_FALSE(pool.wait_idle(milliseconds(50)));  // hanging tasks count as busy
+
+  clock->advance(seconds(1));
+  ASSERT_TRUE(pool.wait_idle());
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(started, 3);
+  EXPECT_EQ(hanging, 0);
 }
 
 TEST(TaskPool, DestroyingThePoolDropsPendingTimersAndTheClockOutlivesIt) {

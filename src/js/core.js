@@ -110,6 +110,16 @@ export function countdown(ms) {
 // Yesterday, today and tomorrow in the city's zone: one month on most days,
 // two at a month's first and last day. Months are asked one after another
 // so the native side never fetches two of them at once for one page.
+const isObject = (value) => value !== null && typeof value === 'object';
+
+// A day record as the pages read it: its date and the six instants, and
+// its occasions (when it has any) as a list.
+function isDay(day) {
+  if (!isObject(day) || typeof day.date !== 'string' || !isObject(day.times)) return false;
+  if (day.events != null && !Array.isArray(day.events)) return false;
+  return SIX.every((key) => Number.isFinite(day.times[key]));
+}
+
 export async function loadDays(tz, now = Date.now()) {
   const today = ymdIn(now, tz);
   const months = [...new Set(
@@ -126,7 +136,9 @@ export async function loadDays(tz, now = Date.now()) {
   if (docs.length === 0) return null;
   const days = {};
   for (const doc of docs) {
-    for (const day of doc.days ?? []) days[day.date] = day;
+    if (!Array.isArray(doc.days)) continue;
+    // A day the page can't read is passed over; the others still show.
+    for (const day of doc.days) if (isDay(day)) days[day.date] = day;
   }
   const head = docs.find((doc) => doc.month === today.slice(0, 7)) ?? docs[0];
   return { head, days, today };

@@ -207,3 +207,45 @@ describe('Hijri line and full view', () => {
     }
   });
 });
+
+describe('days the page cannot read', () => {
+  it('are passed over, and the good days of the month still show', async () => {
+    const now = at('2025-03-14', '09:00');
+    const good = monthDocument({ month: '2025-03', generated: unix(now) });
+    const [first] = good.days;
+    const bad = [
+      null, 'a day', 7, [], { date: '2025-03-14' }, { times: first.times },
+      { date: '2025-03-14', times: null }, { date: '2025-03-14', times: { ...first.times, isha: 'late' } },
+      { date: 20250314, times: first.times },
+    ];
+    // The bad days come after the good ones, so that a bad 14 March would
+    // replace the good one if it were taken.
+    const doc = { ...good, days: [...good.days, ...bad] };
+    const { page, close, errors } = await openWidget(env, { date: '2025-03-14', time: '09:00', documents: [doc] });
+    try {
+      assert.equal(await page.locator('#card').getAttribute('data-state'), 'ready');
+      assert.equal(await text(page, '#next-name'), 'Dhuhr');
+      assert.equal(await text(page, '#hdate'), '14 Ramadan 1446');
+      assert.equal(await page.evaluate(() => document.body.textContent.includes('could not start')), false);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  it('a month whose days are not a list counts as no days', async () => {
+    const now = at('2025-03-01', '09:00');
+    const february = { ...monthDocument({ month: '2025-02', generated: unix(now) }), days: { 0: {} } };
+    const march = monthDocument({ month: '2025-03', generated: unix(now) });
+    const { page, close, errors } = await openWidget(env, {
+      date: '2025-03-01', time: '09:00', documents: [february, march],
+    });
+    try {
+      assert.equal(await page.locator('#card').getAttribute('data-state'), 'ready');
+      assert.equal(await text(page, '#next-name'), 'Dhuhr');
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+});

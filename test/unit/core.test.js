@@ -105,7 +105,8 @@ describe('clockFormatter', () => {
 });
 
 describe('loadDays', () => {
-  const doc = (month, dates) => ({ v: 1, month, days: dates.map((date) => ({ date, tag: month })) });
+  const times = { fajr: 1, sunrise: 2, dhuhr: 3, asr: 4, maghrib: 5, isha: 6 };
+  const doc = (month, dates) => ({ v: 1, month, days: dates.map((date) => ({ date, times, tag: month })) });
   const march = doc('2025-03', ['2025-03-01', '2025-03-15', '2025-03-31']);
   const feb = doc('2025-02', ['2025-02-28', '2025-03-01']);
   const april = doc('2025-04', ['2025-04-01']);
@@ -154,6 +155,18 @@ describe('loadDays', () => {
     assert.equal(result.head, feb);
     assert.equal(result.today, '2025-03-01');
     assert.equal(result.days['2025-03-01'].tag, '2025-02');
+  });
+
+  it('passes over days it cannot read and keeps the others', async () => {
+    const bad = [null, 'day', 3, [], { date: '2025-03-15' }, { times }, { date: '2025-03-15', times: null },
+      { date: '2025-03-15', times: { ...times, isha: '6' } }, { date: 15, times },
+      { date: '2025-03-15', times, events: { length: 1 } }];
+    native.answers['2025-03'] = { ...march, days: [...march.days, ...bad] };
+    const result = await core.loadDays('UTC', noonUTC('2025-03-15'));
+    assert.deepEqual(Object.keys(result.days).sort(), ['2025-03-01', '2025-03-15', '2025-03-31']);
+    assert.equal(result.days['2025-03-15'].tag, '2025-03');
+    native.answers['2025-03'] = { ...march, days: { 0: march.days[0] } };
+    assert.deepEqual((await core.loadDays('UTC', noonUTC('2025-03-15'))).days, {});
   });
 
   it('answers null when no month loads', async () => {

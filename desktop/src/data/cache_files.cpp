@@ -6,15 +6,17 @@
 #include <thread>
 
 #include "data/data.h"
+#include "peloryn/json_reader.h"
 
 namespace peloryn {
 
 namespace {
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+std::optional<std::string> read_whole_file(const std::filesystem::path& path,
+                                           std::size_t max_bytes) {
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);  // fails on a folder
-  if (error) {
+  if (error || size > max_bytes) {
     return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);
@@ -53,6 +55,19 @@ std::filesystem::path temporary_path_beside(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::optional<std::filesystem::path> cache_dir(const ServiceEnv& env) {
+  if (!env.local_data_dir) {
+    return std::nullopt;
+  }
+  auto dir = *env.local_data_dir / "cache";
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error || !std::filesystem::is_directory(dir, error)) {
+    return std::nullopt;
+  }
+  return dir;
+}
+
 std::optional<std::string> cache_key(const Settings& settings) {
   if (!settings.city) {
     return std::nullopt;
@@ -82,22 +97,23 @@ std::optional<std::filesystem::path> times_cache_path(const ServiceEnv& env,
 }
 
 std::optional<std::pair<nlohmann::json, Age>> read_cache_file(
-    const std::filesystem::path& path, std::chrono::system_clock::time_point now) {
+    const std::filesystem::path& path, std::chrono::system_clock::time_point now,
+    std::size_t max_bytes) {
   std::error_code error;
   const auto written = std::filesystem::last_write_time(path, error);
   if (error) {
     return std::nullopt;
   }
-  const auto text = read_whole_file(path);
+  const auto text = read_whole_file(path, max_bytes);
   if (!text) {
     return std::nullopt;
   }
-  auto value = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) {
+  auto value = read_json(*text);
+  if (!value) {
     return std::nullopt;
   }
   const auto written_sys = std::chrono::file_clock::to_sys(written);
-  return std::pair{std::move(value), age_between(written_sys, now)};
+  return std::pair{std::move(value).value(), age_between(written_sys, now)};
 }
 
 void write_cache_file(const std::filesystem::path& path, const nlohmann::json& value) {

@@ -2,6 +2,7 @@
 // The client of the prayer-time service and its per-user month cache.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -52,9 +53,23 @@ std::optional<std::string> cache_key(const Settings& settings);
 std::optional<std::filesystem::path> times_cache_path(const ServiceEnv& env,
                                                       const Settings& settings,
                                                       std::string_view month);
+// The largest answer of each kind that the client takes, and the largest
+// cache file of that kind that it reads: far above any real document, low
+// enough that a broken or hostile service can't fill the memory or keep a
+// core busy. A longer transfer is stopped there and counts as failed; a
+// longer file counts as absent.
+//   month document: a real one is under 10 KB, the bound 4 MiB;
+//   city index: a real one is under 1 MB, the bound 32 MiB;
+//   anything else (the position, the update manifest): well under 1 KB,
+//   the bound 1 MiB.
+inline constexpr std::size_t MONTH_DOCUMENT_LIMIT = std::size_t{4} << 20;
+inline constexpr std::size_t CITY_INDEX_LIMIT = std::size_t{32} << 20;
+inline constexpr std::size_t SMALL_ANSWER_LIMIT = std::size_t{1} << 20;
+
 std::optional<std::pair<nlohmann::json, Age>> read_cache_file(
     const std::filesystem::path& path,
-    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now(),
+    std::size_t max_bytes = MONTH_DOCUMENT_LIMIT);
 
 // The cache file is replaced whole: a temporary file beside it is written,
 // then renamed over it, so that a reader never meets a partly written
@@ -63,6 +78,11 @@ void write_cache_file(const std::filesystem::path& path, const nlohmann::json& v
 
 // "YYYY-MM" with a month from 01 to 12.
 bool is_month_text(std::string_view month);
+
+// An object with the integer `v` 1 and an array `days` whose every element
+// is a day as its readers read it: an object with a text `date` and a
+// `times` object holding the six instants as integers.
+bool is_month_document(const nlohmann::json& document);
 
 // The standard reason phrase of an HTTP status code; empty when it has none.
 std::string_view reason_phrase(long status);
@@ -78,8 +98,9 @@ struct HttpResponse {
 class HttpClient {
  public:
   // A GET of the address, awaited; the client's error text when the
-  // address is unusable or the request fails or passes its deadline.
-  Result<HttpResponse> get(std::string_view address);
+  // address is unusable, the request fails or passes its deadline, or the
+  // body grows beyond `max_bytes` (the transfer stops there).
+  Result<HttpResponse> get(std::string_view address, std::size_t max_bytes);
 
  private:
   struct EasyHandleDeleter {
@@ -93,14 +114,18 @@ class HttpClient {
 // request; the client's error text when it can't be built.
 Result<HttpClient> http_client(std::chrono::milliseconds timeout);
 
-// A GET of env.base_url + path with the status rule and the body parsed as
-// JSON; shared by load_times and fetch_json.
-Result<nlohmann::json> fetch_service_json(const ServiceEnv& env, std::string_view path);
+// A GET of env.base_url + path with the status rule, a body of at most
+// `max_bytes`, parsed as JSON by the shared reader; shared by load_times
+// and fetch_json.
+Result<nlohmann::json> fetch_service_json(const ServiceEnv& env, std::string_view path,
+                                          std::size_t max_bytes);
 
 // Blocking; the task runtime runs them.
 Result<nlohmann::json> load_times(Age max_age, const ServiceEnv& env, const Settings& settings,
                                   std::string_view month);
+// `max_bytes` bounds the answer and the cache file alike.
 Result<nlohmann::json> fetch_json(Age max_age, const ServiceEnv& env, std::string_view path,
-                                  std::optional<std::string_view> cache_name);
+                                  std::optional<std::string_view> cache_name,
+                                  std::size_t max_bytes = SMALL_ANSWER_LIMIT);
 
 }  // namespace peloryn

@@ -1,13 +1,15 @@
 #include "data/data.h"
+#include "peloryn/json_reader.h"
 
 namespace peloryn {
 
-Result<nlohmann::json> fetch_service_json(const ServiceEnv& env, std::string_view path) {
+Result<nlohmann::json> fetch_service_json(const ServiceEnv& env, std::string_view path,
+                                          std::size_t max_bytes) {
   auto client = http_client(env.timeout);
   if (!client) {
     return Error{client.error()};
   }
-  auto response = client.value().get(env.base_url + std::string(path));
+  auto response = client.value().get(env.base_url + std::string(path), max_bytes);
   if (!response) {
     return Error{response.error()};
   }
@@ -15,15 +17,16 @@ Result<nlohmann::json> fetch_service_json(const ServiceEnv& env, std::string_vie
   if (status < 200 || status > 299) {
     return Error{http_status_error(status)};
   }
-  try {
-    return nlohmann::json::parse(response.value().body);
-  } catch (const nlohmann::json::parse_error& error) {
-    return Error{std::string("error decoding response body: ") + error.what()};
+  auto value = read_json(response.value().body);
+  if (!value) {
+    return Error{"error decoding response body: " + value.error()};
   }
+  return value;
 }
 
 Result<nlohmann::json> fetch_json(Age max_age, const ServiceEnv& env, std::string_view path,
-                                  std::optional<std::string_view> cache_name) {
+                                  std::optional<std::string_view> cache_name,
+                                  std::size_t max_bytes) {
   std::optional<std::filesystem::path> cache_path;
   if (cache_name) {
     if (const auto dir = cache_dir(env)) {
@@ -32,14 +35,14 @@ Result<nlohmann::json> fetch_json(Age max_age, const ServiceEnv& env, std::strin
   }
   std::optional<nlohmann::json> kept;
   if (cache_path) {
-    if (auto cached = read_cache_file(*cache_path, env.now())) {
+    if (auto cached = read_cache_file(*cache_path, env.now(), max_bytes)) {
       if (cached->second < max_age) {
         return std::move(cached->first);
       }
       kept = std::move(cached->first);
     }
   }
-  auto fetched = fetch_service_json(env, path);
+  auto fetched = fetch_service_json(env, path, max_bytes);
   if (!fetched) {
     if (kept) {
       return std::move(*kept);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "data/data.h"
 
@@ -70,13 +71,30 @@ Result<UrlHandle> parse_address(std::string_view address) {
   return url;
 }
 
+struct BodySink {
+  std::string body;
+  std::size_t max_bytes = 0;
+  bool too_large = false;
+};
+
+// A short count makes curl stop the transfer with its write error.
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* target) {
+  auto& sink = *static_cast<BodySink*>(target);
+  const std::size_t bytes = size * count;
+  if (bytes > sink.max_bytes - sink.body.size()) {
+    sink.too_large = true;
+    return 0;
+  }
   try {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+    sink.body.append(data, bytes);
+    return bytes;
   } catch (const std::bad_alloc&) {
     return 0;  // curl reports the short write as its own error
   }
+}
+
+std::string too_large_error(std::size_t max_bytes) {
+  return "answer larger than " + std::to_string(max_bytes) + " bytes";
 }
 
 }  // namespace
@@ -100,30 +118,35 @@ Result<HttpClient> http_client(std::chrono::milliseconds timeout) {
   return client;
 }
 
-Result<HttpResponse> HttpClient::get(std::string_view address) {
+Result<HttpResponse> HttpClient::get(std::string_view address, std::size_t max_bytes) {
   auto url = parse_address(address);
   if (!url) {
     return Error{url.error()};
   }
   CURL* const handle = handle_.get();
-  std::string body;
+  BodySink sink{{}, max_bytes, false};
   char error_text[CURL_ERROR_SIZE] = "";
   curl_easy_setopt(handle, CURLOPT_CURLU, url.value().get());
   curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  // An announced length beyond the bound is refused before the body comes.
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_bytes));
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, append_body);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
   const CURLcode performed = curl_easy_perform(handle);
   // The handle must not keep pointers into this frame.
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
   curl_easy_setopt(handle, CURLOPT_CURLU, nullptr);
+  if (sink.too_large || performed == CURLE_FILESIZE_EXCEEDED) {
+    return Error{too_large_error(max_bytes)};
+  }
   if (performed != CURLE_OK) {
     return Error{error_text[0] != '\0' ? error_text : curl_easy_strerror(performed)};
   }
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  return HttpResponse{status, std::move(body)};
+  return HttpResponse{status, std::move(sink.body)};
 }
 
 }  // namespace peloryn

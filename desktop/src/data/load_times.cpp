@@ -19,8 +19,32 @@ std::string times_query(const Settings& settings, std::string_view month) {
   return query;
 }
 
-// Only the version and the list of days are the program's business; the
-// pages read the rest.
+constexpr const char* DAY_INSTANTS[] = {"fajr", "sunrise", "dhuhr", "asr", "maghrib", "isha"};
+
+// What the reminder scheduler and the pages read of every day; one day
+// without it would stop the widget page's loading of the whole month.
+bool is_day_record(const nlohmann::json& day) {
+  if (!day.is_object()) {
+    return false;
+  }
+  const auto date = day.find("date");
+  const auto times = day.find("times");
+  if (date == day.end() || !date->is_string() || times == day.end() || !times->is_object()) {
+    return false;
+  }
+  for (const char* name : DAY_INSTANTS) {
+    const auto instant = times->find(name);
+    if (instant == times->end() || !instant->is_number_integer()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// The version and the days are the program's business; the pages read the
+// rest and pass over what they can't use.
 bool is_month_document(const nlohmann::json& document) {
   if (!document.is_object()) {
     return false;
@@ -29,10 +53,16 @@ bool is_month_document(const nlohmann::json& document) {
   const auto days = document.find("days");
   const bool version_one =
       v != document.end() && v->is_number_integer() && v->get<std::int64_t>() == 1;
-  return version_one && days != document.end() && days->is_array();
+  if (!version_one || days == document.end() || !days->is_array()) {
+    return false;
+  }
+  for (const auto& day : *days) {
+    if (!is_day_record(day)) {
+      return false;
+    }
+  }
+  return true;
 }
-
-}  // namespace
 
 Result<nlohmann::json> load_times(Age max_age, const ServiceEnv& env, const Settings& settings,
                                   std::string_view month) {
@@ -44,13 +74,16 @@ Result<nlohmann::json> load_times(Age max_age, const ServiceEnv& env, const Sett
     return Error{"no city"};
   }
   std::optional<nlohmann::json> kept;
-  if (auto cached = read_cache_file(*path, env.now())) {
+  // A cached file that isn't a month document (written by an older build,
+  // or by hand) counts as absent, so that a recovered service replaces it.
+  auto cached = read_cache_file(*path, env.now(), MONTH_DOCUMENT_LIMIT);
+  if (cached && is_month_document(cached->first)) {
     if (cached->second < max_age) {
       return std::move(cached->first);
     }
     kept = std::move(cached->first);
   }
-  auto fetched = fetch_service_json(env, times_query(settings, month));
+  auto fetched = fetch_service_json(env, times_query(settings, month), MONTH_DOCUMENT_LIMIT);
   std::string error;
   if (!fetched) {
     error = fetched.error();

@@ -1,5 +1,3 @@
-#include <system_error>
-
 #include "data/data.h"
 #include "peloryn/shell/app.h"
 
@@ -12,19 +10,6 @@ ServiceEnv service_env(const shell::App& app) {
   ServiceEnv env = managed ? *managed : ServiceEnv{};
   env.local_data_dir = app.paths().local_data_dir;
   return env;
-}
-
-std::optional<std::filesystem::path> cache_dir(const ServiceEnv& env) {
-  if (!env.local_data_dir) {
-    return std::nullopt;
-  }
-  auto dir = *env.local_data_dir / "cache";
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error || !std::filesystem::is_directory(dir, error)) {
-    return std::nullopt;
-  }
-  return dir;
 }
 
 }  // namespace peloryn

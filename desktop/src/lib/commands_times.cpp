@@ -57,7 +57,7 @@ Answer city_index(shell::App& app, const shell::CommandCall& call) {
   const std::string lang = known_language_or_english(requested.value());
   const std::string cache_name = "cities-" + lang + ".json";
   return fetch_json(CITY_INDEX_MAX_AGE, service_env(app), "/data/search-" + lang + ".json",
-                    cache_name);
+                    cache_name, CITY_INDEX_LIMIT);
 }
 
 }  // namespace peloryn::commands

@@ -22,6 +22,9 @@ constexpr Age CURRENT_MONTHS_MAX_AGE{21600, 0};
 constexpr Age PREVIOUS_MONTH_MAX_AGE{86400, 0};
 constexpr std::int32_t OLDEST_KEPT_OFFSET = -2;
 constexpr std::chrono::seconds LOOP_PAUSE{21600};
+// A cache write takes milliseconds; a temporary file this old was left by
+// a write that never finished (the program ended in between).
+constexpr std::chrono::minutes ABANDONED_WRITE_AGE{10};
 
 bool is_first_of_month(std::chrono::system_clock::time_point now) {
   const std::chrono::year_month_day today{std::chrono::floor<std::chrono::days>(now)};
@@ -42,15 +45,27 @@ bool should_delete(std::string_view name, std::string_view key, std::string_view
   return name.find(key) == std::string_view::npos || month_part(name) < cutoff;
 }
 
+// The temporary files of write_cache_file: "." + the file's name + a
+// writer's tag + ".tmp".
+bool is_abandoned_write(const std::filesystem::path& path,
+                        std::chrono::system_clock::time_point now) {
+  const std::string name = path.filename().string();
+  if (!name.starts_with('.') || !name.ends_with(".tmp")) return false;
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(path, error);
+  if (error) return false;
+  return std::chrono::file_clock::to_sys(written) + ABANDONED_WRITE_AGE <= now;
+}
+
 void prune_cache(const std::filesystem::path& dir, std::string_view key,
-                 std::string_view cutoff) {
+                 std::string_view cutoff, std::chrono::system_clock::time_point now) {
   std::error_code error;
   std::filesystem::directory_iterator entries(dir, error);
   if (error) return;
   for (const std::filesystem::directory_iterator end; entries != end; entries.increment(error)) {
     if (error) return;
     const std::filesystem::path path = entries->path();
-    if (should_delete(path.filename().string(), key, cutoff)) {
+    if (should_delete(path.filename().string(), key, cutoff) || is_abandoned_write(path, now)) {
       std::error_code ignored;
       std::filesystem::remove(path, ignored);
     }
@@ -59,10 +74,13 @@ void prune_cache(const std::filesystem::path& dir, std::string_view key,
 
 void notify_widget(shell::App& app) { (void)emit_to_widget(app, "times-updated"); }
 
+// Every pass asks the service, so it runs on the blocking workers; the
+// pause's timer only hands the next pass over to them.
 void loop_pass(shell::App& app) {
   const Settings settings = managed_app_state(app)->clone_settings();
   if (settings.city && refresh_times(app, settings)) notify_widget(app);
-  app.tasks().spawn_after(LOOP_PAUSE, [&app] { loop_pass(app); });
+  app.tasks().spawn_after(LOOP_PAUSE,
+                          [&app] { app.tasks().spawn_blocking([&app] { loop_pass(app); }); });
 }
 
 }  // namespace
@@ -81,18 +99,18 @@ bool refresh_times(shell::App& app, const Settings& settings) {
   }
   const auto dir = cache_dir(env);
   const auto key = cache_key(settings);
-  if (dir && key) prune_cache(*dir, *key, month_string(OLDEST_KEPT_OFFSET, now));
+  if (dir && key) prune_cache(*dir, *key, month_string(OLDEST_KEPT_OFFSET, now), now);
   return both;
 }
 
 void refresh_after_change(shell::App& app, Settings settings) {
-  app.tasks().spawn([&app, settings = std::move(settings)] {
+  app.tasks().spawn_blocking([&app, settings = std::move(settings)] {
     if (refresh_times(app, settings)) notify_widget(app);
   });
 }
 
 void times_refresh_loop(shell::App& app) {
-  app.tasks().spawn([&app] { loop_pass(app); });
+  app.tasks().spawn_blocking([&app] { loop_pass(app); });
 }
 
 }  // namespace peloryn

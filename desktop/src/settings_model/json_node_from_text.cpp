@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "peloryn/json_reader.h"
 #include "settings_model/json_node.h"
 
 namespace peloryn::settings_detail {
@@ -139,9 +140,10 @@ Result<JsonNode> node_from_text(std::string_view text) {
     return Error{"invalid JSON at byte " + std::to_string(nul)};
   }
   NodeBuilder builder;
-  if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder)) {
-    return Error{builder.error()};
-  }
+  // The builder keeps nothing below the readable depth, so any depth is
+  // safe here; the shared reader still turns every throw into an error.
+  const auto read = read_json_events(text, builder, JSON_ANY_DEPTH);
+  if (!read) return Error{builder.error().empty() ? read.error() : builder.error()};
   return builder.take_root();
 }
 

@@ -66,7 +66,7 @@ void on_tray_menu_event(shell::App& app, const shell::TrayMenuEvent& event) {
   } else if (id == "settings") {
     open_setup_window(app, "");
   } else if (id == "updates") {
-    app.tasks().spawn([&app] { tray_update_task(app); });
+    app.tasks().spawn_blocking([&app] { tray_update_task(app); });  // asks the service
   } else if (id == "quit") {
     app.exit(0);
   } else if (change_settings(id, settings)) {

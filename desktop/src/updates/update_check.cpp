@@ -20,6 +20,8 @@ AppState& app_state(shell::App& app) {
   return *state;
 }
 
+void schedule_cycle(shell::App& app, const ServiceEnv& env, std::chrono::seconds pause);
+
 void auto_update_cycle(shell::App& app, const ServiceEnv& env) {
   bool enabled = false;
   {
@@ -28,8 +30,15 @@ void auto_update_cycle(shell::App& app, const ServiceEnv& env) {
     enabled = state.settings.autoUpdate;
   }
   if (enabled) check_for_updates(app, false, env);
-  // The pause follows the check; no worker is held while it lasts.
-  app.tasks().spawn_after(kCheckInterval, [&app, env] { auto_update_cycle(app, env); });
+  schedule_cycle(app, env, kCheckInterval);
+}
+
+// The pause follows the check; no worker is held while it lasts. A check
+// asks the service, so the cycle runs on the blocking workers.
+void schedule_cycle(shell::App& app, const ServiceEnv& env, std::chrono::seconds pause) {
+  app.tasks().spawn_after(pause, [&app, env] {
+    app.tasks().spawn_blocking([&app, env] { auto_update_cycle(app, env); });
+  });
 }
 
 }  // namespace
@@ -64,7 +73,7 @@ void open_update_page(shell::App& app) {
 void auto_update_loop(shell::App& app) { auto_update_loop(app, service_env(app)); }
 
 void auto_update_loop(shell::App& app, const ServiceEnv& env) {
-  app.tasks().spawn_after(kFirstCheckDelay, [&app, env] { auto_update_cycle(app, env); });
+  schedule_cycle(app, env, kFirstCheckDelay);
 }
 
 }  // namespace peloryn

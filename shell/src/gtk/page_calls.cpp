@@ -7,6 +7,7 @@
 #include <map>
 
 #include "gtk_app.h"
+#include "peloryn/json_reader.h"
 #include "peloryn/shell/backend_support.h"
 #include "process.h"
 
@@ -118,7 +119,10 @@ void GtkApp::page_message(WebWindow& window, const std::string& text, std::uniqu
   const auto answer = [held](const Answer& result) {
     MainThread::post([held, text = answer_text(result)] { held->send(text); });
   };
-  const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
+  // A page's message is outside input like any other: the shared reader
+  // bounds its depth before the arguments are copied and read.
+  auto read = read_json(text);
+  const nlohmann::json message = read ? std::move(read).value() : nlohmann::json();
   if (!message.is_object() || !message.contains("command") || !message["command"].is_string()) {
     answer(Error{"malformed page call"});
     return;

@@ -58,18 +58,24 @@ class ManualTimerClock final : public TimerClock {
   std::map<std::uint64_t, std::shared_ptr<Listener>> listeners_;
 };
 
+// How many tasks may wait on the outside at once; more wait their turn.
+inline constexpr std::size_t DEFAULT_BLOCKING_WORKERS = 4;
+
 class TaskPool final : public TaskRuntime {
  public:
-  TaskPool(std::size_t workers, std::shared_ptr<TimerClock> clock);
+  TaskPool(std::size_t workers, std::shared_ptr<TimerClock> clock,
+           std::size_t blocking_workers = DEFAULT_BLOCKING_WORKERS);
   ~TaskPool() override;
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
 
   void spawn(Task task) override;
   void spawn_after(std::chrono::milliseconds delay, Task task) override;
+  void spawn_blocking(Task task) override;
 
   const std::shared_ptr<TimerClock>& clock() const { return clock_; }
-  // Timers not yet due, tasks waiting for a worker, tasks running now.
+  // Timers not yet due, tasks waiting for a worker, tasks running now; the
+  // last two count both kinds of worker.
   std::size_t pending_timers() const;
   std::size_t queued_tasks() const;
   std::size_t busy_workers() const;
@@ -78,17 +84,24 @@ class TaskPool final : public TaskRuntime {
   bool wait_idle(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
  private:
-  void worker_loop();
+  // The tasks of one kind of worker and the signal that one is there.
+  struct Lane {
+    std::deque<Task> ready;
+    std::condition_variable work_ready;
+  };
+  void push(Lane& lane, Task task);
+  bool idle_locked() const;
+  void worker_loop(Lane& lane);
   void timer_loop();
   void release_due_timers_locked();
 
   std::shared_ptr<TimerClock> clock_;
   std::optional<std::uint64_t> subscription_;
   mutable std::mutex mutex_;
-  std::condition_variable work_ready_;
+  Lane general_;
+  Lane blocking_;
   std::condition_variable timers_changed_;
   mutable std::condition_variable idle_;
-  std::deque<Task> ready_;
   std::multimap<std::chrono::milliseconds, Task> timers_;
   std::size_t running_ = 0;
   bool stopping_ = false;

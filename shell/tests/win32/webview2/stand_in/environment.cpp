@@ -1,0 +1,42 @@
+#include "environment.h"
+
+#include "engine_state.h"
+#include "webview2/com_object.h"
+#include "webview2/text.h"
+
+namespace peloryn::shell::win32::wv2::stand_in {
+
+namespace {
+
+class Environment final : public ComObject<ICoreWebView2Environment> {
+ public:
+  Environment() { ++engine_state().live_environment_count; }
+  ~Environment() override { --engine_state().live_environment_count; }
+
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream*, int, LPCWSTR, LPCWSTR,
+                                                      ICoreWebView2WebResourceResponse**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override {
+    if (version == nullptr) return E_POINTER;
+    *version = co_task_copy(L"0.0.0.0 stand-in");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(IUnknown*, EventRegistrationToken* token) override {
+    if (token != nullptr) token->value = 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken) override { return S_OK; }
+};
+
+}  // namespace
+
+ComPtr<ICoreWebView2Environment> make_environment() {
+  return make_com_object<ICoreWebView2Environment, Environment>();
+}
+
+}  // namespace peloryn::shell::win32::wv2::stand_in

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dispatcher.h"
+#include "web_view.h"
 #include "stand_in/stand_in_engine.h"
 
 namespace peloryn::shell::win32::wv2::stand_in {
@@ -42,6 +43,23 @@ class EngineState final : public StandInEngine {
   void STDMETHODCALLTYPE refuse_next_environment(HRESULT result) override { refuse_next = result; }
   void STDMETHODCALLTYPE fail_next_environment(HRESULT result) override { fail_next = result; }
   int STDMETHODCALLTYPE live_environments() override { return live_environment_count; }
+
+  int STDMETHODCALLTYPE controllers_created() override { return controllers; }
+  HWND STDMETHODCALLTYPE controller_parent() override { return log.parent; }
+  LPWSTR STDMETHODCALLTYPE resource_filters() override;
+  HRESULT STDMETHODCALLTYPE request_resource(LPCWSTR uri, ICoreWebView2WebResourceResponse** response) override;
+  BOOL STDMETHODCALLTYPE navigate_from_page(LPCWSTR uri, BOOL frame) override;
+  BOOL STDMETHODCALLTYPE request_new_window(LPCWSTR uri) override;
+  void STDMETHODCALLTYPE post_from_page(LPCWSTR source, LPCWSTR json) override;
+  int STDMETHODCALLTYPE posted_count() override { return static_cast<int>(log.posted.size()); }
+  LPWSTR STDMETHODCALLTYPE posted(int index) override;
+  int STDMETHODCALLTYPE script_count() override { return static_cast<int>(log.scripts.size()); }
+  LPWSTR STDMETHODCALLTYPE script(int index) override;
+
+  // The controller's view and its log, the last one made.
+  ViewLog log;
+  ComPtr<ICoreWebView2> view;
+  int controllers = 0;
 
  private:
   std::optional<Dispatcher> dispatcher_;

@@ -14,12 +14,22 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
   ~Environment() override { --engine_state().live_environment_count; }
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
-      HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*) override {
-    return E_NOTIMPL;
+      HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* completed) override {
+    if (completed == nullptr) return E_POINTER;
+    auto& state = engine_state();
+    state.log = ViewLog{};
+    state.log.parent = parent;
+    ++state.controllers;
+    auto controller = make_controller(parent, state.log, state.view);
+    ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler(completed);
+    state.dispatcher().post([handler, controller] { handler->Invoke(S_OK, controller.Get()); });
+    return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream*, int, LPCWSTR, LPCWSTR,
-                                                      ICoreWebView2WebResourceResponse**) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                                                      ICoreWebView2WebResourceResponse** response) override {
+    if (response == nullptr) return E_POINTER;
+    *response = make_response(content, status, reason, headers).Detach();
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override {
     if (version == nullptr) return E_POINTER;

@@ -29,6 +29,31 @@ struct StandInEngine {
   virtual void STDMETHODCALLTYPE fail_next_environment(HRESULT result) = 0;
   // Environment objects of this DLL still referenced.
   virtual int STDMETHODCALLTYPE live_environments() = 0;
+
+  // ---- the controller and web view created last ----
+  virtual int STDMETHODCALLTYPE controllers_created() = 0;
+  virtual HWND STDMETHODCALLTYPE controller_parent() = 0;
+  // "<uri> <context> <source kinds or 'frame'>" per filter, one a line.
+  virtual LPWSTR STDMETHODCALLTYPE resource_filters() = 0;
+  // The engine asks for `uri`: the response the program put, or null (and
+  // S_FALSE) when no filter matched or no handler answered.
+  virtual HRESULT STDMETHODCALLTYPE request_resource(LPCWSTR uri,
+                                                     ICoreWebView2WebResourceResponse** response) = 0;
+  // A navigation of the top document (or a frame) starts: TRUE when the
+  // program let it go on.
+  virtual BOOL STDMETHODCALLTYPE navigate_from_page(LPCWSTR uri, BOOL frame) = 0;
+  // A page asks for a new window: TRUE when the program marked it handled
+  // and gave no view of its own (so none opens).
+  virtual BOOL STDMETHODCALLTYPE request_new_window(LPCWSTR uri) = 0;
+  // A document at `source` posts a message; `json` is the message as JSON
+  // (a string message is a JSON string literal).
+  virtual void STDMETHODCALLTYPE post_from_page(LPCWSTR source, LPCWSTR json) = 0;
+  // What the program posted to the page (PostWebMessageAsJson), in order.
+  virtual int STDMETHODCALLTYPE posted_count() = 0;
+  virtual LPWSTR STDMETHODCALLTYPE posted(int index) = 0;
+  // The scripts added to run at document creation, in order.
+  virtual int STDMETHODCALLTYPE script_count() = 0;
+  virtual LPWSTR STDMETHODCALLTYPE script(int index) = 0;
 };
 
 // exported by name: StandInEngine* PelorynStandInEngine()

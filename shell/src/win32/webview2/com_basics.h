@@ -68,7 +68,7 @@ HRESULT query(IUnknown* from, ComPtr<T>& to) {
 // The engine's enums are 32 bits wide.
 enum class WebResourceContext : std::int32_t { all = 0, document = 1, other = 16 };
 enum class RequestSourceKinds : std::uint32_t { none = 0, document = 0x1, all = 0xFFFFFFFFu };
-enum class PermissionKind : std::int32_t { unknown = 0, autoplay = 9 };
+enum class PermissionKind : std::int32_t { unknown = 0, microphone = 1, camera = 2, geolocation = 3, notifications = 4, autoplay = 9 };
 enum class PermissionState : std::int32_t { default_state = 0, allow = 1, deny = 2 };
 enum class MoveFocusReason : std::int32_t { programmatic = 0, next = 1, previous = 2 };
 enum class WebErrorStatus : std::int32_t { unknown = 0 };

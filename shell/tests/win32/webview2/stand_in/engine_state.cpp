@@ -1,5 +1,6 @@
 #include "engine_state.h"
 
+#include "webview2/com_object.h"
 #include "webview2/text.h"
 
 namespace peloryn::shell::win32::wv2::stand_in {
@@ -21,6 +22,7 @@ void EngineState::reset() {
   recorded = Recorded{};
   log = ViewLog{};
   view.Reset();
+  controller.Reset();
   controllers = 0;
   refuse_next.reset();
   fail_next.reset();
@@ -65,6 +67,55 @@ LPWSTR EngineState::posted(int index) {
 LPWSTR EngineState::script(int index) {
   if (index < 0 || index >= script_count()) return nullptr;
   return co_task_copy(log.scripts[static_cast<std::size_t>(index)]);
+}
+
+RECT EngineState::controller_bounds() {
+  RECT bounds{-1, -1, -1, -1};
+  if (controller) controller->get_Bounds(&bounds);
+  return bounds;
+}
+
+Color EngineState::background_color() {
+  Color color{1, 1, 1, 1};
+  ComPtr<ICoreWebView2Controller2> newer;
+  if (SUCCEEDED(query(controller.Get(), newer))) newer->get_DefaultBackgroundColor(&color);
+  return color;
+}
+
+BOOL EngineState::setting(int index) {
+  ComPtr<ICoreWebView2Settings> settings;
+  if (!view || FAILED(view->get_Settings(&settings))) return -1;
+  using Getter = HRESULT (STDMETHODCALLTYPE ICoreWebView2Settings::*)(BOOL*);
+  static const Getter getters[] = {
+      &ICoreWebView2Settings::get_IsScriptEnabled,       &ICoreWebView2Settings::get_IsWebMessageEnabled,
+      &ICoreWebView2Settings::get_AreDefaultScriptDialogsEnabled, &ICoreWebView2Settings::get_IsStatusBarEnabled,
+      &ICoreWebView2Settings::get_AreDevToolsEnabled,    &ICoreWebView2Settings::get_AreDefaultContextMenusEnabled,
+      &ICoreWebView2Settings::get_AreHostObjectsAllowed, &ICoreWebView2Settings::get_IsZoomControlEnabled,
+      &ICoreWebView2Settings::get_IsBuiltInErrorPageEnabled,
+  };
+  if (index < 0 || index >= 9) return -1;
+  BOOL value = -1;
+  (settings.Get()->*getters[index])(&value);
+  return value;
+}
+
+BOOL EngineState::controller_closed() {
+  ComPtr<ICoreWebView2> closed_view;
+  return controller && FAILED(controller->get_CoreWebView2(&closed_view));  // a closed controller has none
+}
+
+LPWSTR EngineState::navigated_to() {
+  LPWSTR source = nullptr;
+  if (view) view->get_Source(&source);
+  return source;
+}
+
+void EngineState::complete_navigation(BOOL success) {
+  if (view) raise_navigation_completed(view.Get(), success);
+}
+
+PermissionState EngineState::request_permission(LPCWSTR uri, PermissionKind kind) {
+  return view ? raise_permission_request(view.Get(), uri, kind) : PermissionState::default_state;
 }
 
 EngineState& engine_state() {

@@ -56,7 +56,16 @@ class EngineState final : public StandInEngine {
   int STDMETHODCALLTYPE script_count() override { return static_cast<int>(log.scripts.size()); }
   LPWSTR STDMETHODCALLTYPE script(int index) override;
 
-  // The controller's view and its log, the last one made.
+  RECT STDMETHODCALLTYPE controller_bounds() override;
+  Color STDMETHODCALLTYPE background_color() override;
+  BOOL STDMETHODCALLTYPE setting(int index) override;
+  BOOL STDMETHODCALLTYPE controller_closed() override;
+  LPWSTR STDMETHODCALLTYPE navigated_to() override;
+  void STDMETHODCALLTYPE complete_navigation(BOOL success) override;
+  PermissionState STDMETHODCALLTYPE request_permission(LPCWSTR uri, PermissionKind kind) override;
+
+  // The controller, its view and its log, the last one made.
+  ComPtr<ICoreWebView2Controller> controller;
   ViewLog log;
   ComPtr<ICoreWebView2> view;
   int controllers = 0;

@@ -21,6 +21,7 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
     state.log.parent = parent;
     ++state.controllers;
     auto controller = make_controller(parent, state.log, state.view);
+    state.controller = controller;
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler(completed);
     state.dispatcher().post([handler, controller] { handler->Invoke(S_OK, controller.Get()); });
     return S_OK;

@@ -54,6 +54,23 @@ struct StandInEngine {
   // The scripts added to run at document creation, in order.
   virtual int STDMETHODCALLTYPE script_count() = 0;
   virtual LPWSTR STDMETHODCALLTYPE script(int index) = 0;
+
+  // The controller's state as the program set it.
+  virtual RECT STDMETHODCALLTYPE controller_bounds() = 0;
+  virtual Color STDMETHODCALLTYPE background_color() = 0;
+  // A setting by its place in the settings interface (0 IsScriptEnabled,
+  // 1 IsWebMessageEnabled, 2 AreDefaultScriptDialogsEnabled, 3 IsStatusBarEnabled,
+  // 4 AreDevToolsEnabled, 5 AreDefaultContextMenusEnabled, 6 AreHostObjectsAllowed,
+  // 7 IsZoomControlEnabled, 8 IsBuiltInErrorPageEnabled).
+  virtual BOOL STDMETHODCALLTYPE setting(int index) = 0;
+  // Whether the program closed the controller.
+  virtual BOOL STDMETHODCALLTYPE controller_closed() = 0;
+  // Where the program navigated the view last (null for nowhere).
+  virtual LPWSTR STDMETHODCALLTYPE navigated_to() = 0;
+  // The top-level navigation ends.
+  virtual void STDMETHODCALLTYPE complete_navigation(BOOL success) = 0;
+  // A page asks for a permission: the state the program answered.
+  virtual PermissionState STDMETHODCALLTYPE request_permission(LPCWSTR uri, PermissionKind kind) = 0;
 };
 
 // exported by name: StandInEngine* PelorynStandInEngine()

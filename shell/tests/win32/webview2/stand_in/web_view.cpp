@@ -267,6 +267,49 @@ class MessageArgs final : public ComObject<ICoreWebView2WebMessageReceivedEventA
   std::wstring json_;
 };
 
+class NavigationCompletedArgs final : public ComObject<ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  explicit NavigationCompletedArgs(BOOL success) : success_(success) {}
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
+    if (success == nullptr) return E_POINTER;
+    *success = success_;
+    return S_OK;
+  }
+  NOT_USED(get_WebErrorStatus(WebErrorStatus*))
+  NOT_USED(get_NavigationId(UINT64*))
+
+ private:
+  BOOL success_;
+};
+
+class PermissionArgs final : public ComObject<ICoreWebView2PermissionRequestedEventArgs> {
+ public:
+  PermissionArgs(std::wstring uri, PermissionKind kind) : uri_(std::move(uri)), kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return hand_out(uri_, uri); }
+  HRESULT STDMETHODCALLTYPE get_PermissionKind(PermissionKind* kind) override {
+    if (kind == nullptr) return E_POINTER;
+    *kind = kind_;
+    return S_OK;
+  }
+  NOT_USED(get_IsUserInitiated(BOOL*))
+  HRESULT STDMETHODCALLTYPE get_State(PermissionState* state) override {
+    if (state == nullptr) return E_POINTER;
+    *state = state_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_State(PermissionState state) override {
+    state_ = state;
+    return S_OK;
+  }
+  NOT_USED(GetDeferral(ICoreWebView2Deferral**))
+  PermissionState state() const { return state_; }
+
+ private:
+  std::wstring uri_;
+  PermissionKind kind_;
+  PermissionState state_ = PermissionState::default_state;
+};
+
 class Settings final : public ComObject<ICoreWebView2Settings> {
  public:
 #define SETTING(name, index)                                                 \
@@ -326,8 +369,13 @@ class WebView final : public ComObject<ICoreWebView2_22> {
   NOT_USED(remove_SourceChanged(EventRegistrationToken))
   NOT_USED(add_HistoryChanged(IUnknown*, EventRegistrationToken*))
   NOT_USED(remove_HistoryChanged(EventRegistrationToken))
-  NOT_USED(add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler*, EventRegistrationToken*))
-  NOT_USED(remove_NavigationCompleted(EventRegistrationToken))
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                    EventRegistrationToken* token) override {
+    return completed_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override {
+    return completed_.remove(token);
+  }
   HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
                                                         EventRegistrationToken* token) override {
     return frame_navigation_.add(handler, token);
@@ -339,8 +387,13 @@ class WebView final : public ComObject<ICoreWebView2_22> {
   NOT_USED(remove_FrameNavigationCompleted(EventRegistrationToken))
   NOT_USED(add_ScriptDialogOpening(IUnknown*, EventRegistrationToken*))
   NOT_USED(remove_ScriptDialogOpening(EventRegistrationToken))
-  NOT_USED(add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler*, EventRegistrationToken*))
-  NOT_USED(remove_PermissionRequested(EventRegistrationToken))
+  HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
+                                                    EventRegistrationToken* token) override {
+    return permissions_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken token) override {
+    return permissions_.remove(token);
+  }
   NOT_USED(add_ProcessFailed(IUnknown*, EventRegistrationToken*))
   NOT_USED(remove_ProcessFailed(EventRegistrationToken))
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
@@ -442,6 +495,15 @@ class WebView final : public ComObject<ICoreWebView2_22> {
     new_windows_.raise(static_cast<ICoreWebView2*>(this), args.Get());
     return args->refused();
   }
+  void navigation_completed(BOOL success) {
+    auto args = make_com_object<NavigationCompletedArgs, NavigationCompletedArgs>(success);
+    completed_.raise(static_cast<ICoreWebView2*>(this), args.Get());
+  }
+  PermissionState permission(LPCWSTR uri, PermissionKind kind) {
+    auto args = make_com_object<PermissionArgs, PermissionArgs>(uri, kind);
+    permissions_.raise(static_cast<ICoreWebView2*>(this), args.Get());
+    return args->state();
+  }
   void message(LPCWSTR source, LPCWSTR json) {
     auto args = make_com_object<MessageArgs, MessageArgs>(source, json);
     messages_.raise(static_cast<ICoreWebView2*>(this), args.Get());
@@ -456,6 +518,8 @@ class WebView final : public ComObject<ICoreWebView2_22> {
   HandlerList<ICoreWebView2NewWindowRequestedEventHandler> new_windows_;
   HandlerList<ICoreWebView2WebMessageReceivedEventHandler> messages_;
   HandlerList<ICoreWebView2WebResourceRequestedEventHandler> resources_;
+  HandlerList<ICoreWebView2NavigationCompletedEventHandler> completed_;
+  HandlerList<ICoreWebView2PermissionRequestedEventHandler> permissions_;
 };
 
 namespace {
@@ -556,6 +620,10 @@ HRESULT raise_resource_request(ICoreWebView2* view, ICoreWebView2Environment* en
 BOOL raise_navigation(ICoreWebView2* view, LPCWSTR uri, BOOL frame) { return ours(view).navigate(uri, frame); }
 BOOL raise_new_window(ICoreWebView2* view, LPCWSTR uri) { return ours(view).new_window(uri); }
 void raise_web_message(ICoreWebView2* view, LPCWSTR source, LPCWSTR json) { ours(view).message(source, json); }
+void raise_navigation_completed(ICoreWebView2* view, BOOL success) { ours(view).navigation_completed(success); }
+PermissionState raise_permission_request(ICoreWebView2* view, LPCWSTR uri, PermissionKind kind) {
+  return ours(view).permission(uri, kind);
+}
 
 ComPtr<ICoreWebView2WebResourceResponse> make_response(IStream* content, int status, LPCWSTR reason,
                                                        LPCWSTR headers) {

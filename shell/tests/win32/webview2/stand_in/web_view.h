@@ -32,6 +32,8 @@ HRESULT raise_resource_request(ICoreWebView2* view, ICoreWebView2Environment* en
 BOOL raise_navigation(ICoreWebView2* view, LPCWSTR uri, BOOL frame);
 BOOL raise_new_window(ICoreWebView2* view, LPCWSTR uri);
 void raise_web_message(ICoreWebView2* view, LPCWSTR source, LPCWSTR json);
+void raise_navigation_completed(ICoreWebView2* view, BOOL success);
+PermissionState raise_permission_request(ICoreWebView2* view, LPCWSTR uri, PermissionKind kind);
 
 // The response object of CreateWebResourceResponse.
 ComPtr<ICoreWebView2WebResourceResponse> make_response(IStream* content, int status, LPCWSTR reason,

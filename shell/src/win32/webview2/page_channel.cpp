@@ -25,7 +25,7 @@ bool PageChannel::receive(std::string_view source, std::string_view text) {
   if (!is_page_origin(source)) return false;
   const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
   if (!message.is_object() || !message.contains("id") || !message["id"].is_number()) return false;
-  const double id = message["id"].get<double>();
+  const nlohmann::json id = message["id"];
   if (!message.contains("command") || !message["command"].is_string() ||
       (message.contains("args") && !message["args"].is_object())) {
     answer(id, Error{"malformed page call"});
@@ -44,7 +44,7 @@ bool PageChannel::receive(std::string_view source, std::string_view text) {
   return true;
 }
 
-void PageChannel::answer(double id, const Result<nlohmann::json>& result) {
+void PageChannel::answer(const nlohmann::json& id, const Result<nlohmann::json>& result) {
   nlohmann::json body = {{"id", id}, {"ok", result.ok()}};
   if (result.ok()) {
     body["value"] = result.value();

@@ -45,7 +45,8 @@ class PageChannel : public std::enable_shared_from_this<PageChannel> {
   const std::string& label() const { return label_; }
 
  private:
-  void answer(double id, const Result<nlohmann::json>& result);
+  // `id` as the page sent it.
+  void answer(const nlohmann::json& id, const Result<nlohmann::json>& result);
 
   const std::string label_;
   const ChannelHandler handler_;

@@ -70,6 +70,13 @@ struct SubclassTrampoline {
   }
 };
 
+DesktopApi::DesktopApi() {
+  // The hooks' registry outlives every seam, also one that ends with the
+  // program's statics.
+  (void)hooks_mutex();
+  (void)hook_targets();
+}
+
 DesktopApi::~DesktopApi() {
   {
     std::lock_guard lock(hooks_mutex());

@@ -22,7 +22,7 @@ class DesktopApi final : public ::peloryn::win32::Api {
   using Lparam = ::peloryn::win32::Lparam;
   using Lresult = ::peloryn::win32::Lresult;
 
-  DesktopApi() = default;
+  DesktopApi();
   // Main thread: the hooks end and the subclasses are taken off.
   ~DesktopApi() override;
   DesktopApi(const DesktopApi&) = delete;

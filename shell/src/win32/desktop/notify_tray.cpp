@@ -102,6 +102,8 @@ Status NotifyTray::create_icon(TrayIconDefinition definition) {
     }
     icon->number = next_number_++;
     icon->definition = std::move(definition);
+    // The icon's menu lives in `menu` only, so that a replaced one goes.
+    icon->definition.menu = {};
     // Without a taskbar yet (a start at sign-in can be early) the icon
     // comes with the shell's "TaskbarCreated".
     if (!add_to_shell(*icon) && FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "harness.h"
 
 namespace peloryn::shell::win32::test {
@@ -100,6 +102,42 @@ TEST(DesktopLayer, ProgramManagerOwnsTheWidgetAndANewTaskbarOwnsItAnew) {
   SendMessageW(widget.hwnd, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
   EXPECT_EQ(owner_of(widget.hwnd), second.hwnd());
   (void)widget.window->close();
+}
+
+// What the seam's WinEvent procedure was called with.
+struct HookCall {
+  ::peloryn::win32::Api* api;
+  std::uint32_t event;
+  HWND hwnd;
+};
+std::vector<HookCall>& hook_calls() {
+  static std::vector<HookCall> calls;
+  return calls;
+}
+
+// Wine delivers few WinEvents (a window's creation, never the foreground or
+// a minimise start), so the seam's trampoline is shown with the one it has.
+TEST(DesktopLayer, SeamsWinEventProcedureHearsTheSystem) {
+  const auto api = app().state<::peloryn::win32::Api>();
+  ASSERT_NE(api, nullptr);
+  hook_calls().clear();
+  const auto hook = api->set_win_event_hook(
+      EVENT_MIN, EVENT_MAX, nullptr,
+      [](::peloryn::win32::Api& seam, ::peloryn::win32::Hwineventhook, std::uint32_t event,
+         ::peloryn::win32::Hwnd hwnd, std::int32_t, std::int32_t, std::uint32_t, std::uint32_t) {
+        hook_calls().push_back({&seam, event, static_cast<HWND>(hwnd)});
+      },
+      0, 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  auto created = app().create_window(widget_definition("widget-hooked"));
+  const HWND hwnd = static_cast<HWND>(created.value()->native_handle().value().value);
+  const auto heard = [&] {
+    return std::any_of(hook_calls().begin(), hook_calls().end(), [&](const HookCall& call) {
+      return call.event == EVENT_OBJECT_CREATE && call.hwnd == hwnd && call.api == api.get();
+    });
+  };
+  EXPECT_TRUE(pump_until(heard, std::chrono::seconds(10)));
+  (void)created.value()->close();
 }
 
 TEST(Backdrop, FollowsTheReportedBuildAndLeavesTheWindowWorking) {

@@ -268,3 +268,51 @@ TEST(Windows, ProcessIsPerMonitorDpiAware) {
 
 }  // namespace
 }  // namespace peloryn::shell::win32::test
+
+namespace peloryn::shell::win32::test {
+namespace {
+
+void send_mouse(DWORD flags, LONG x = 0, LONG y = 0) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  if (flags & MOUSEEVENTF_ABSOLUTE) {
+    // Absolute input is in 0..65535 over the primary screen.
+    input.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  }
+  SendInput(1, &input, sizeof input);
+}
+
+TEST(Windows, StartDraggingRunsTheSystemsMoveLoop) {
+  const auto made = make(widget_definition("widget-drag"));
+  ASSERT_TRUE(made->window->set_outer_position({100, 100}));
+  ASSERT_TRUE(made->window->show());
+  made->events.clear();
+  // The button is down on the widget, as when a page starts a drag.
+  send_mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 120, 120);
+  send_mouse(MOUSEEVENTF_LEFTDOWN);
+  pump();
+  ASSERT_TRUE(made->window->native_handle().ok());
+  ASSERT_TRUE(static_cast<WebWindow&>(*made->window).start_dragging());
+  // The move loop follows the pointer until the button comes up; the
+  // input is typed from a timer of that loop.
+  const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    send_mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 180, 150);
+    send_mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 220, 170);
+    send_mouse(MOUSEEVENTF_LEFTUP);
+  });
+  const bool moved = pump_until([&] { return !moves(*made).empty() && !(GetAsyncKeyState(VK_LBUTTON) & 0x8000); },
+                                std::chrono::seconds(10));
+  KillTimer(nullptr, timer);
+  send_mouse(MOUSEEVENTF_LEFTUP);
+  ASSERT_TRUE(moved);
+  pump();
+  EXPECT_EQ(made->window->outer_position().value(), (PhysicalPosition{200, 150}));
+  EXPECT_EQ(moves(*made).back(), (PhysicalPosition{200, 150}));
+  close(*made);
+}
+
+}  // namespace
+}  // namespace peloryn::shell::win32::test

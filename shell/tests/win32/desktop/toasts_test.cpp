@@ -10,6 +10,8 @@
 #include "desktop/toast_interfaces.h"
 #include "harness.h"
 
+#include <commctrl.h>
+
 namespace peloryn::shell::win32::test {
 namespace {
 
@@ -69,6 +71,25 @@ TrayIconDefinition tray_icon(const std::string& id) {
   return definition;
 }
 
+// A balloon is up: the shell (wine's tray, another process) shows it as a
+// visible balloon tooltip.
+bool balloon_showing() {
+  bool showing = false;
+  EnumWindows(
+      [](HWND hwnd, LPARAM found) -> BOOL {
+        DWORD process = 0;
+        GetWindowThreadProcessId(hwnd, &process);
+        wchar_t name[64] = {};
+        GetClassNameW(hwnd, name, 63);
+        if (process != GetCurrentProcessId() && std::wstring_view(name) == TOOLTIPS_CLASSW && IsWindowVisible(hwnd)) {
+          *reinterpret_cast<bool*>(found) = true;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&showing));
+  return showing;
+}
+
 class Toasts : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,8 +105,10 @@ class Toasts : public ::testing::Test {
 TEST_F(Toasts, WithoutToastsTheTrayBalloonCarriesTheNotification) {
   unregister_standin();
   ASSERT_TRUE(app().tray().create_icon(tray_icon("toast-tray")));
+  ASSERT_FALSE(balloon_showing());
   const Status shown = app().notifications().show("Fajr", "in 10 minutes");
   EXPECT_TRUE(shown.ok()) << (shown.ok() ? "" : shown.error());
+  EXPECT_TRUE(pump_until(balloon_showing, std::chrono::seconds(10)));
   EXPECT_TRUE(toast_log().empty());
 
   // Without an icon there is nowhere left to show it, and both reasons

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <objbase.h>
+
 #include "desktop/icon.h"
 #include "desktop/main_thread.h"
 #include "desktop/notify_tray.h"
@@ -20,6 +22,21 @@
 #include "peloryn/shell/task_pool.h"
 
 namespace peloryn::shell::win32 {
+
+// COM as a single-threaded apartment on the main thread for the
+// application's life: the web views and the shell's handlers need it there.
+class MainApartment {
+ public:
+  MainApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+  ~MainApartment() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+  MainApartment(const MainApartment&) = delete;
+  MainApartment& operator=(const MainApartment&) = delete;
+
+ private:
+  HRESULT result_;
+};
 
 class Win32App final : public App {
  public:
@@ -68,6 +85,7 @@ class Win32App final : public App {
  private:
   void deliver(std::optional<std::string> label, std::string event, std::string payload);
 
+  MainApartment apartment_;
   MainThread main_;
   Registrations registrations_;
   AppContext context_;

@@ -261,6 +261,14 @@ TEST(Windows, MonitorsHaveWorkAreasAndScales) {
   close(*made);
 }
 
+TEST(Windows, MainThreadIsASingleThreadedApartment) {
+  (void)app();
+  APTTYPE type{};
+  APTTYPEQUALIFIER qualifier{};
+  ASSERT_EQ(CoGetApartmentType(&type, &qualifier), S_OK);
+  EXPECT_TRUE(type == APTTYPE_STA || type == APTTYPE_MAINSTA) << type;
+}
+
 TEST(Windows, ProcessIsPerMonitorDpiAware) {
   (void)app();  // the backend made the process aware before any window
   EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()), DPI_AWARENESS_PER_MONITOR_AWARE);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "desktop/popup_menu.h"
 #include "harness.h"
 
@@ -199,6 +202,63 @@ TEST(Tray, ChoicesInTheRightClickMenuReachTheMenuHandler) {
     EXPECT_EQ(seen->menu_ids, row.chosen) << row.keys.size() << " keys";
   }
   EXPECT_TRUE(app().notify_tray().remove_icon("tray-choices"));
+}
+
+// Where wine's own tray shows the last icon added, on the screen.
+std::optional<POINT> icon_on_screen() {
+  const HWND tray = FindWindowW(L"__winex11_standalone_tray", nullptr);
+  if (tray == nullptr) return std::nullopt;
+  std::optional<POINT> last;
+  EnumChildWindows(
+      tray,
+      [](HWND child, LPARAM found) -> BOOL {
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        *reinterpret_cast<std::optional<POINT>*>(found) = POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&last));
+  return last;
+}
+
+void click(POINT at, DWORD down, DWORD up) {
+  INPUT inputs[3] = {};
+  for (INPUT& input : inputs) input.type = INPUT_MOUSE;
+  inputs[0].mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  inputs[0].mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  inputs[1].mi.dwFlags = down;
+  inputs[2].mi.dwFlags = up;
+  SendInput(3, inputs, sizeof(INPUT));
+}
+
+TEST(Tray, ClicksOnTheShellsIconReachTheProgram) {
+  auto menu = app().tray().create_menu(full_menu());
+  const auto seen = create("tray-clicked", menu.value());
+  const auto at = icon_on_screen();
+  ASSERT_TRUE(at.has_value()) << "wine's tray shows no icon";
+
+  // The left button: the icon handler's left click, no menu.
+  click(*at, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+  const auto left_release = [&] {
+    return std::any_of(seen->icon_events.begin(), seen->icon_events.end(), [](const TrayIconEvent& event) {
+      return event.kind == TrayIconEvent::Kind::click && event.button == TrayIconEvent::Button::left &&
+             event.state == TrayIconEvent::ButtonState::up;
+    });
+  };
+  ASSERT_TRUE(pump_until(left_release));
+  EXPECT_TRUE(seen->menu_ids.empty());
+
+  // The right button: the menu, answered from the keyboard.
+  pending_keys() = {VK_DOWN, VK_RETURN};
+  const UINT_PTR typing = SetTimer(nullptr, 0, 300, type_keys);
+  const UINT_PTR safety = SetTimer(nullptr, 0, 8000, give_up);
+  click(*at, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+  EXPECT_TRUE(pump_until([&] { return !seen->menu_ids.empty(); }));
+  KillTimer(nullptr, typing);
+  KillTimer(nullptr, safety);
+  EXPECT_EQ(seen->menu_ids, (std::vector<std::string>{"open"}));
+  EXPECT_TRUE(app().notify_tray().remove_icon("tray-clicked"));
 }
 
 TEST(Tray, LeftButtonReleaseIsTheIconsLeftClick) {

@@ -104,6 +104,9 @@ std::vector<WORD>& pending_keys() {
 }
 
 void CALLBACK type_keys(HWND, UINT, UINT_PTR timer, DWORD) {
+  // Not before the menu is up (the shell may take its time with a click).
+  const HWND menu = FindWindowW(L"#32768", nullptr);
+  if (menu == nullptr || !IsWindowVisible(menu)) return;
   KillTimer(nullptr, timer);
   std::vector<INPUT> inputs;
   for (const WORD key : pending_keys()) {
@@ -127,7 +130,7 @@ void CALLBACK give_up(HWND, UINT, UINT_PTR timer, DWORD) {
 // Right-clicks the icon and types the keys into the menu that opens.
 void choose_with_keys(UINT number, std::vector<WORD> keys) {
   pending_keys() = std::move(keys);
-  const UINT_PTR typing = SetTimer(nullptr, 0, 300, type_keys);
+  const UINT_PTR typing = SetTimer(nullptr, 0, 100, type_keys);
   const UINT_PTR safety = SetTimer(nullptr, 0, 8000, give_up);
   shell_callback(number, WM_CONTEXTMENU, {200, 300});
   KillTimer(nullptr, typing);
@@ -251,7 +254,7 @@ TEST(Tray, ClicksOnTheShellsIconReachTheProgram) {
 
   // The right button: the menu, answered from the keyboard.
   pending_keys() = {VK_DOWN, VK_RETURN};
-  const UINT_PTR typing = SetTimer(nullptr, 0, 300, type_keys);
+  const UINT_PTR typing = SetTimer(nullptr, 0, 100, type_keys);
   const UINT_PTR safety = SetTimer(nullptr, 0, 8000, give_up);
   click(*at, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
   EXPECT_TRUE(pump_until([&] { return !seen->menu_ids.empty(); }));

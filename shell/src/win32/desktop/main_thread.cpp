@@ -1,5 +1,7 @@
 #include "desktop/main_thread.h"
 
+#include <utility>
+
 #include "desktop/window_classes.h"
 
 namespace peloryn::shell::win32 {
@@ -16,14 +18,17 @@ MainThread::MainThread() : id_(std::this_thread::get_id()), thread_id_(GetCurren
   if (window_ != nullptr) SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-MainThread::~MainThread() {
+MainThread::~MainThread() { close(); }
+
+void MainThread::close() {
   HWND window = nullptr;
+  std::deque<std::function<void()>> left;
   {
     std::lock_guard lock(mutex_);
-    window = window_;
-    window_ = nullptr;
-    queue_.clear();
+    window = std::exchange(window_, nullptr);
+    left.swap(queue_);
   }
+  for (auto& work : left) work();
   if (window != nullptr) DestroyWindow(window);
 }
 

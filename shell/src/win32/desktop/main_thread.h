@@ -46,6 +46,10 @@ class MainThread {
   // Runs what is queued now (the message of the window does the same).
   void run_queued() const;
 
+  // Main thread, at the end: what is queued still runs, later posts are
+  // refused, so that no thread waits for an answer that never comes.
+  void close();
+
  private:
   template <class T>
   static T work_dropped() {

@@ -120,7 +120,7 @@ void Win32App::page_message(WebWindow& window, const std::string& message, PageR
   // Answers always reach the page from the main thread, after the call.
   auto held = std::make_shared<PageReply>(std::move(reply));
   const auto answer = [this, held](const Answer& result) {
-    (void)main_.post([held, text = answer_text(result)] { (*held)(text); });
+    (void)main_->post([held, text = answer_text(result)] { (*held)(text); });
   };
   const nlohmann::json parsed = nlohmann::json::parse(message, nullptr, false);
   if (!parsed.is_object() || !parsed.contains("command") || !parsed["command"].is_string()) {

@@ -63,7 +63,7 @@ POINT centred_on_work_area(SIZE size) {
 }  // namespace
 
 WebWindow::WebWindow(Key, Win32App& app, const WindowDefinition& definition)
-    : app_(app), main_(app.main_thread()), label_(definition.label), definition_(definition) {}
+    : app_(app), main_(app.shared_main_thread()), label_(definition.label), definition_(definition) {}
 
 WebWindow::~WebWindow() {
   if (hwnd_ != nullptr) {
@@ -331,6 +331,10 @@ Status WebWindow::start_dragging() {
     return Error{last_error_text("cannot start dragging")};
   }
   return {};
+}
+
+void WebWindow::destroy() {
+  if (hwnd_ != nullptr) DestroyWindow(hwnd_);
 }
 
 void WebWindow::deliver_event(const std::string& event, const std::string& payload) {

@@ -56,6 +56,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   Status start_dragging();
   // An event for the page (main thread).
   void deliver_event(const std::string& event, const std::string& payload);
+  // Destroys the native window now, with its events (main thread).
+  void destroy();
 
  private:
   Status build();
@@ -72,14 +74,14 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   template <class T>
   T with_window(std::function<T(HWND)> work) const {
     const auto self = shared_from_this();
-    return main_.call<T>([self, &work]() -> T {
+    return main_->call<T>([self, &work]() -> T {
       if (self->hwnd_ == nullptr) return Error{"window `" + self->label_ + "` is closed"};
       return work(self->hwnd_);
     });
   }
 
   Win32App& app_;
-  const MainThread& main_;
+  std::shared_ptr<const MainThread> main_;
   std::string label_;
   WindowDefinition definition_;
   HWND hwnd_ = nullptr;

@@ -45,7 +45,7 @@ Win32App::Win32App(Registrations registrations, AppContext context, std::unique_
       paths_(known_app_paths(context_.identifier)),
       host_(std::move(host)),
       pool_(TASK_WORKERS, std::make_shared<SteadyTimerClock>()),
-      tray_(*this, main_) {
+      tray_(*this, *main_) {
   const std::wstring app_id = widen(context_.identifier);
   // The taskbar, the toasts and the web views name the program alike.
   SetCurrentProcessExplicitAppUserModelID(app_id.c_str());
@@ -66,7 +66,13 @@ Win32App::~Win32App() {
     std::lock_guard lock(windows_mutex_);
     windows.swap(windows_);
   }
+  // The windows go with the application, also those that a caller still
+  // holds (which then answer that they are closed).
+  for (const auto& window : windows) window->destroy();
   windows.clear();
+  // Workers that wait for the main thread get their answers before the
+  // task pool waits for them.
+  main_->close();
 }
 
 std::shared_ptr<WebWindow> Win32App::web_window(std::string_view label) {
@@ -80,7 +86,7 @@ std::shared_ptr<WebWindow> Win32App::web_window(std::string_view label) {
 std::shared_ptr<Window> Win32App::window(std::string_view label) { return web_window(label); }
 
 Result<std::shared_ptr<Window>> Win32App::create_window(const WindowDefinition& definition) {
-  return main_.call<Result<std::shared_ptr<Window>>>([this, &definition]() -> Result<std::shared_ptr<Window>> {
+  return main_->call<Result<std::shared_ptr<Window>>>([this, &definition]() -> Result<std::shared_ptr<Window>> {
     if (definition.label.empty()) return Error{"a window needs a label"};
     if (web_window(definition.label)) {
       return Error{"a window with label `" + definition.label + "` already exists"};
@@ -133,14 +139,14 @@ Status Win32App::emit_to(std::string_view label, std::string_view event, const n
 }
 
 Status Win32App::post_to_main_thread(std::function<void()> work) {
-  if (!main_.post(std::move(work))) return Error{"the main thread has ended"};
+  if (!main_->post(std::move(work))) return Error{"the main thread has ended"};
   return {};
 }
 
 void Win32App::exit(int code) {
   exit_code_ = code;
   exit_requested_ = true;
-  (void)main_.post([code] { PostQuitMessage(code); });
+  (void)main_->post([code] { PostQuitMessage(code); });
 }
 
 void Win32App::start() {
@@ -150,7 +156,7 @@ void Win32App::start() {
 }
 
 int Win32App::run() {
-  (void)main_.post([this] { start(); });
+  (void)main_->post([this] { start(); });
   if (exit_requested_) return exit_code_;
   MSG message{};
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -52,7 +52,7 @@ class Win32App final : public App {
   Result<std::shared_ptr<Window>> create_window(const WindowDefinition& definition) override;
   Status emit(std::string_view event, const nlohmann::json& payload) override;
   Status emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) override;
-  bool is_main_thread() const override { return main_.is_current(); }
+  bool is_main_thread() const override { return main_->is_current(); }
   Status post_to_main_thread(std::function<void()> work) override;
   const AppPaths& paths() const override { return paths_; }
   TaskRuntime& tasks() override { return pool_; }
@@ -69,7 +69,8 @@ class Win32App final : public App {
   void start();
 
   // For the backend's own parts (main thread unless said otherwise).
-  const MainThread& main_thread() const { return main_; }
+  const MainThread& main_thread() const { return *main_; }
+  std::shared_ptr<const MainThread> shared_main_thread() const { return main_; }
   const Registrations& registrations() const { return registrations_; }
   WebContentHost& web_content_host() { return *host_; }
   NotifyTray& notify_tray() { return tray_; }
@@ -86,7 +87,9 @@ class Win32App final : public App {
   void deliver(std::optional<std::string> label, std::string event, std::string payload);
 
   MainApartment apartment_;
-  MainThread main_;
+  // Shared with the windows, which may outlive the application in a
+  // caller's hands and then answer that the main thread has ended.
+  std::shared_ptr<MainThread> main_ = std::make_shared<MainThread>();
   Registrations registrations_;
   AppContext context_;
   AppPaths paths_;

@@ -144,3 +144,36 @@ TEST(WebContent, ContentThatCannotBeMadeFailsTheWindow) {
 
 }  // namespace
 }  // namespace peloryn::shell::win32::test
+
+namespace peloryn::shell::win32::test {
+namespace {
+
+TEST(Application, ThreadsWaitingForTheMainThreadAreAnsweredWhenItEnds) {
+  Hosted hosted = hosted_app();
+  auto window = hosted.app->create_window(widget_definition()).value();
+  const HWND hwnd = hosted.app->web_window("widget")->hwnd();
+  std::atomic<bool> started{false};
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  std::thread worker([window, &started, answered] {
+    started = true;
+    // Until the application is gone: each call waits for the main thread.
+    while (window->outer_position().ok()) {
+    }
+    *answered = true;
+  });
+  while (!started) std::this_thread::yield();
+  hosted.app.reset();  // the main thread ends the application without pumping
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!*answered && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(*answered);
+  worker.join();
+  // The window went with the application; the caller's handle still
+  // answers, with an error.
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_FALSE(window->show().ok());
+}
+
+}  // namespace
+}  // namespace peloryn::shell::win32::test

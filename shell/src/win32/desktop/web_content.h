@@ -46,6 +46,10 @@ class WebContentHost {
                                                      PageMessageSink messages) = 0;
 };
 
+// The web views of the program: defined by the web-view engine's library,
+// which the program links together with this backend's default_backend().
+std::unique_ptr<WebContentHost> make_web_view_host();
+
 // A host whose windows have no content: windows, tray and services work on
 // their own (the backend's tests, and a build without a web engine).
 class NoWebContentHost final : public WebContentHost {

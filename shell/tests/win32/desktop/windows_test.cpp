@@ -188,6 +188,14 @@ TEST(Windows, SettingsWindowUnminimisesAndTakesTheFocus) {
   EXPECT_FALSE(IsIconic(made->hwnd));
   ASSERT_TRUE(made->window->set_focus());
   EXPECT_TRUE(pump_until([&] { return GetForegroundWindow() == made->hwnd; }));
+  // Focus goes to another window and comes back, with its events.
+  made->events.clear();
+  const auto other = make(settings_definition("setup-other"));
+  ASSERT_TRUE(pump_until([&] { return GetForegroundWindow() == other->hwnd; }));
+  ASSERT_TRUE(made->window->set_focus());
+  ASSERT_TRUE(pump_until([&] { return GetForegroundWindow() == made->hwnd; }));
+  EXPECT_EQ(kinds(*made), (std::vector<WindowEvent::Kind>{WindowEvent::Kind::unfocused, WindowEvent::Kind::focused}));
+  close(*other);
   close(*made);
 }
 

@@ -38,7 +38,8 @@ std::string utf8(const std::wstring& text) {
 }
 
 // Reference counting and the IInspectable answers shared by every object;
-// each object names the interfaces it answers for.
+// each object names the interfaces it answers for. The objects are made
+// with new and end themselves at their last Release, as COM objects do.
 template <class... Interfaces>
 class Object : public Interfaces... {
  public:

@@ -84,6 +84,9 @@ Result<SingleInstance::Outcome> SingleInstance::acquire(const std::string& ident
     return Error{error_text("cannot create the instance mutex", error)};
   }
   if (error != ERROR_ALREADY_EXISTS) {
+    // A launch of lower integrity (the first one elevated, the second not)
+    // may still hand over.
+    ChangeWindowMessageFilterEx(window, WM_COPYDATA, MSGFLT_ALLOW, nullptr);
     guard = std::make_unique<SingleInstance>(mutex.release(), window);
     return Outcome::first;
   }

@@ -1,0 +1,20 @@
+#include "desktop/web_content.h"
+
+namespace peloryn::shell::win32 {
+
+namespace {
+
+class NoWebContent final : public WebContent {
+ public:
+  void resize(int, int) override {}
+  void deliver_event(const std::string&, const std::string&) override {}
+};
+
+}  // namespace
+
+Result<std::unique_ptr<WebContent>> NoWebContentHost::create(HWND, const WindowDefinition&,
+                                                             const AppContext&, PageMessageSink) {
+  return std::unique_ptr<WebContent>(std::make_unique<NoWebContent>());
+}
+
+}  // namespace peloryn::shell::win32

@@ -1,0 +1,30 @@
+#include "desktop/win32_backend.h"
+
+#include <cstdlib>
+
+#include "desktop/dpi.h"
+#include "desktop/process.h"
+#include "desktop/single_instance.h"
+#include "desktop/win32_app.h"
+#include "peloryn/shell/backend_support.h"
+
+namespace peloryn::shell::win32 {
+
+Result<std::unique_ptr<App>> Win32Backend::build(Registrations registrations, AppContext context) {
+  (void)make_process_dpi_aware();
+  // The guard acts before anything else starts.
+  std::unique_ptr<SingleInstance> guard;
+  if (is_registered(registrations, registration::single_instance)) {
+    auto outcome = SingleInstance::acquire(context.identifier, own_command_line(), working_directory(), guard);
+    if (!outcome) return Error{outcome.error()};
+    if (outcome.value() == SingleInstance::Outcome::handed_over) std::exit(0);
+  }
+  std::unique_ptr<WebContentHost> host =
+      hosts_ ? hosts_() : std::unique_ptr<WebContentHost>(std::make_unique<NoWebContentHost>());
+  if (!host) return Error{"no web engine for the windows"};
+  auto app = std::make_unique<Win32App>(std::move(registrations), std::move(context), std::move(host));
+  app->keep_single_instance(std::move(guard));
+  return std::unique_ptr<App>(std::move(app));
+}
+
+}  // namespace peloryn::shell::win32

@@ -2,7 +2,7 @@
 
 namespace peloryn {
 
-Result<nlohmann::json> fetch_service_json(const ServiceEnv& env, std::string_view path) {
+Result<std::string> fetch_service_body(const ServiceEnv& env, std::string_view path) {
   auto client = http_client(env.timeout);
   if (!client) {
     return Error{client.error()};
@@ -15,11 +15,23 @@ Result<nlohmann::json> fetch_service_json(const ServiceEnv& env, std::string_vie
   if (status < 200 || status > 299) {
     return Error{http_status_error(status)};
   }
+  return std::move(response.value().body);
+}
+
+Result<nlohmann::json> parse_service_body(const std::string& body) {
   try {
-    return nlohmann::json::parse(response.value().body);
+    return nlohmann::json::parse(body);
   } catch (const nlohmann::json::parse_error& error) {
     return Error{std::string("error decoding response body: ") + error.what()};
   }
+}
+
+Result<nlohmann::json> fetch_service_json(const ServiceEnv& env, std::string_view path) {
+  auto body = fetch_service_body(env, path);
+  if (!body) {
+    return Error{body.error()};
+  }
+  return parse_service_body(body.value());
 }
 
 Result<nlohmann::json> fetch_json(Age max_age, const ServiceEnv& env, std::string_view path,

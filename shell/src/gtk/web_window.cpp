@@ -155,6 +155,7 @@ void WebWindow::connect_signals() {
   g_signal_connect(window_, "unmap-event", G_CALLBACK(on_unmap), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
 }
 
 // A window shows the program's own pages only: a navigation of any frame to
@@ -166,11 +167,23 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_origin(target, ASSET_ORIGIN)) {
     return FALSE;
   }
-  const auto& window = *static_cast<WebWindow*>(self);
-  std::fprintf(stderr, "%s: refused to open %s in window `%s`\n", window.app_.context().product_name.c_str(),
-               target, window.label_.c_str());
+  static_cast<WebWindow*>(self)->refused(target);
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// A page never opens a window (whatever the engine asked before).
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request == nullptr ? nullptr : webkit_uri_request_get_uri(request);
+  static_cast<WebWindow*>(self)->refused(uri == nullptr ? "" : uri);
+  return nullptr;
+}
+
+// Said on the standard error stream: what a page tried is worth knowing.
+void WebWindow::refused(const char* target) const {
+  std::fprintf(stderr, "%s: refused to open %s in window `%s`\n", app_.context().product_name.c_str(),
+               target, label_.c_str());
 }
 
 void WebWindow::emit(const WindowEvent& event) {

@@ -234,6 +234,94 @@ TEST_F(Gtk, EventsReachThePagesOfTheirTarget) {
   ASSERT_TRUE(spin_until([] { return app().window("other") == nullptr; }));
 }
 
+// Many slow commands at once, finishing on the task workers in any order,
+// some never answered: each page call gets its own answer, and every reply
+// is let go on the main thread (a reply touched elsewhere ends the program).
+TEST_F(Gtk, ManyConcurrentSlowCommandsAnswerOnTheMainThreadOnly) {
+  observed().calls.clear();
+  observed().calls_on_main_thread.clear();
+  const json answers = eval_ok(*widget(), R"JS(
+    const calls = [];
+    for (let i = 0; i < 400; i += 1) {
+      const ms = (i * 7) % 23;
+      if (i % 10 === 9) {
+        calls.push(__PELORYN__.invoke('never_answered', { ms }).then(() => 'answered', () => 'dropped'));
+      } else if (i % 3 === 0) {
+        calls.push(__PELORYN__.invoke('slow_text', { ms, text: `{"i":${i},"row":["é",${i}.5]}` }));
+      } else {
+        calls.push(__PELORYN__.invoke('slow_echo', { i, ms }));
+      }
+    }
+    return Promise.all(calls);)JS");
+  ASSERT_TRUE(answers.is_array());
+  ASSERT_EQ(answers.size(), 400u);
+  for (int i = 0; i < 400; ++i) {
+    const int ms = (i * 7) % 23;
+    if (i % 10 == 9) {
+      EXPECT_EQ(answers[i], "dropped") << i;
+    } else if (i % 3 == 0) {
+      EXPECT_EQ(answers[i], json({{"i", i}, {"row", {"\u00e9", i + 0.5}}})) << i;
+    } else {
+      EXPECT_EQ(answers[i], json({{"i", i}, {"ms", ms}})) << i;
+    }
+  }
+  EXPECT_EQ(observed().calls.size(), 400u);
+  ASSERT_TRUE(spin_until([] { return app().pending_replies().size() == 0; }))
+      << app().pending_replies().size() << " replies are still kept";
+}
+
+// --- where pages come from -------------------------------------------------------
+
+TEST_F(Gtk, TheViewsTakeNoDrops) {
+  for (const char* label : {"widget"}) {
+    auto window = app().web_window(label);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(gtk_drag_dest_get_target_list(GTK_WIDGET(window->web_view())), nullptr) << label;
+    EXPECT_EQ(g_object_get_data(G_OBJECT(window->web_view()), "gtk-drag-dest"), nullptr) << label;
+  }
+}
+
+// Were a document of another origin shown in a window anyway (here the
+// window's refusal of other origins is held off to put it there), it gets
+// no bridge, and its calls straight to the message handler are refused.
+TEST_F(Gtk, ADocumentOfAnotherOriginGetsNoBridgeAndItsCallsAreRefused) {
+  auto created = app().create_window(page_window("elsewhere", "index.html"));
+  ASSERT_TRUE(created) << created.error();
+  auto window = app().web_window("elsewhere");
+  ASSERT_TRUE(spin_until([&] {
+    auto loaded = page_eval(*window, "return window.testPage?.loaded === true;");
+    return loaded && loaded.value() == true;
+  }));
+  WebKitWebView* view = window->web_view();
+  const guint blocked = g_signal_handlers_block_matched(view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                                        window.get());
+  ASSERT_GE(blocked, 1u);
+  observed().calls.clear();
+  const char* foreign = "http://127.0.0.1:9/elsewhere.html";
+  webkit_web_view_load_html(view, "<!doctype html><title>elsewhere</title><p>elsewhere</p>", foreign);
+  ASSERT_TRUE(spin_until([&] {
+    auto href = page_eval(*window, "return location.href;");
+    return href && href.value() == foreign;
+  }));
+  const json seen = eval_ok(*window, R"JS(
+    const handler = window.webkit?.messageHandlers?.peloryn;
+    const post = (command, args) => handler.postMessage(JSON.stringify({ command, args }));
+    return { bridge: typeof globalThis.__PELORYN__, handler: typeof handler,
+             command: await post('echo', { stolen: true }),
+             operation: await post('window:close', {}) };)JS");
+  g_signal_handlers_unblock_matched(view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, window.get());
+  EXPECT_EQ(seen["bridge"], "undefined");
+  // The engine shows the handler to every document of the view: the native
+  // side's own check is what refuses.
+  EXPECT_EQ(seen["handler"], "object");
+  EXPECT_EQ(seen["command"], "e" + not_allowed_error("echo", "elsewhere"));
+  EXPECT_EQ(seen["operation"], "e" + not_allowed_error("window:close", "elsewhere"));
+  EXPECT_TRUE(observed().calls.empty()) << "a call from elsewhere reached the commands";
+  EXPECT_NE(app().window("elsewhere"), nullptr);
+  ASSERT_TRUE(created.value()->close());
+  ASSERT_TRUE(spin_until([] { return app().window("elsewhere") == nullptr; }));
+}
+
 // --- the page capability ------------------------------------------------------
 
 TEST_F(Gtk, AWindowOfAnotherLabelGetsNoShellOperation) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "ascii_json.h"
 #include "asset_scheme.h"
 #include "gtk_app.h"
 #include "peloryn/shell/backend_support.h"
@@ -20,10 +21,14 @@ namespace {
 using Answer = Result<nlohmann::json>;
 
 // The reply the bridge script reads: "v" and the value's JSON text, or "e"
-// and the error text. A value that is already text goes as it is.
+// and the error text. A value that is already text goes as it is, but for
+// its characters beyond ASCII, which are written as JSON escapes: the
+// engine keeps ASCII text at one byte a character on its way to the page
+// (it takes any other text to two) and the page reads the same value.
 std::string reply_text(Result<JsonText> answer) {
   if (!answer) return "e" + answer.error();
   std::string text = std::move(answer).value().text;
+  if (!is_ascii(text)) return "v" + ascii_json(text);
   text.insert(text.begin(), 'v');
   return text;
 }

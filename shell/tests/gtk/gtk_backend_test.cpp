@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "ascii_json.h"
 #include "asset_scheme.h"
 #include "autostart.h"
 #include "harness.h"
@@ -106,6 +107,24 @@ TEST(PolicyWithBlobMedia, AddsBlobToMediaSourcesOnce) {
   for (const auto& [policy, expected] : cases) {
     EXPECT_EQ(policy_with_blob_media(policy), expected) << policy;
   }
+}
+
+TEST(AsciiJson, TheSameValueInAsciiText) {
+  const std::vector<std::string> cases = {
+      R"([["Tokyo","Japan",35.685]])",
+      "[\"Z\xc3\xbcrich\",\"\xd8\xa7\xd9\x84\xd9\x82\xd8\xa7\xd9\x87\xd8\xb1\xd8\xa9\"]",
+      "{\"\xe0\xa4\x85\":\"\xf0\x9f\x98\x80 \\u00e9\"}",  // a key, an emoji, an escape kept
+      "\"\xef\xbf\xbd\xe2\x82\xac\"",
+  };
+  for (const std::string& text : cases) {
+    const std::string ascii = ascii_json(text);
+    EXPECT_TRUE(is_ascii(ascii)) << ascii;
+    EXPECT_EQ(json::parse(ascii), json::parse(text)) << ascii;
+  }
+  EXPECT_EQ(ascii_json("[\"\xf0\x9f\x98\x80\"]"), "[\"\\ud83d\\ude00\"]");
+  EXPECT_EQ(ascii_json("\"a\xff" "b\""), "\"a\\ufffdb\"");
+  EXPECT_TRUE(is_ascii(R"({"a":[1,2]})"));
+  EXPECT_FALSE(is_ascii("\"\xc3\xa9\""));
 }
 
 TEST(DesktopExecLine, QuotesWhereTheEntryRulesAsk) {

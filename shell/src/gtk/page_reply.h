@@ -5,6 +5,7 @@
 // it (PendingReplies keeps it there), and anything else is a broken
 // invariant that ends the program before the engine's heap is harmed.
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -27,10 +28,18 @@ class PageReply {
   PageReply(const PageReply&) = delete;
   PageReply& operator=(const PageReply&) = delete;
 
-  // Resolves the page's promise with this text.
-  void send(const std::string& text) {
+  // Resolves the page's promise with this text, read by the engine from
+  // the text's own bytes.
+  void send(std::string text) {
     check_thread();
-    JSCValue* value = jsc_value_new_string(context_, text.c_str());
+    auto owned = std::make_unique<std::string>(std::move(text));
+    const std::string& bytes = *owned;
+    GBytes* held = g_bytes_new_with_free_func(
+        bytes.data(), bytes.size(),
+        [](gpointer data) { std::unique_ptr<std::string>(static_cast<std::string*>(data)); },
+        owned.release());
+    JSCValue* value = jsc_value_new_string_from_bytes(context_, held);
+    g_bytes_unref(held);
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
   }

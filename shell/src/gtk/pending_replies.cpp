@@ -24,8 +24,8 @@ struct PendingReplies::Ticket::Held {
 
 void PendingReplies::Ticket::send(std::string text) const {
   if (held_->answered.exchange(true)) return;
-  MainThread::post([table = held_->table, id = held_->id, text = std::move(text)] {
-    if (const auto alive = table.lock()) alive->send(id, text);
+  MainThread::post([table = held_->table, id = held_->id, text = std::move(text)]() mutable {
+    if (const auto alive = table.lock()) alive->send(id, std::move(text));
   });
 }
 
@@ -35,12 +35,12 @@ PendingReplies::Ticket PendingReplies::keep(std::unique_ptr<PageReply> reply) {
   return Ticket(std::make_shared<Ticket::Held>(weak_from_this(), id));
 }
 
-void PendingReplies::send(std::uint64_t id, const std::string& text) {
+void PendingReplies::send(std::uint64_t id, std::string text) {
   const auto it = replies_.find(id);
   if (it == replies_.end()) return;
   const std::unique_ptr<PageReply> reply = std::move(it->second);
   replies_.erase(it);
-  reply->send(text);
+  reply->send(std::move(text));
 }
 
 void PendingReplies::release(std::uint64_t id) { replies_.erase(id); }

@@ -39,7 +39,7 @@ class PendingReplies : public std::enable_shared_from_this<PendingReplies> {
  private:
   // Main thread only; an id that is gone (answered, or the application
   // ended) is ignored.
-  void send(std::uint64_t id, const std::string& text);
+  void send(std::uint64_t id, std::string text);
   void release(std::uint64_t id);
 
   std::uint64_t next_id_ = 0;

@@ -317,11 +317,21 @@ TEST_F(Gtk, ADocumentOfAnotherOriginGetsNoBridgeAndItsCallsAreRefused) {
   ASSERT_GE(blocked, 1u);
   observed().calls.clear();
   const char* foreign = "http://127.0.0.1:9/elsewhere.html";
+  // The own page's load is over first, so that nothing of it replaces the
+  // foreign document.
+  ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(view); }));
+  // Asked only once the foreign document is in: an evaluation sent while
+  // the engine changes its web process for the other origin may never end.
+  static int finished = 0;
+  finished = 0;
+  const gulong watch = g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_FINISHED) ++finished;
+  }), nullptr);
   webkit_web_view_load_html(view, "<!doctype html><title>elsewhere</title><p>elsewhere</p>", foreign);
-  ASSERT_TRUE(spin_until([&] {
-    auto href = page_eval(*window, "return location.href;");
-    return href && href.value() == foreign;
-  }));
+  const bool loaded = spin_until([] { return finished > 0; });
+  g_signal_handler_disconnect(view, watch);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(eval_ok(*window, "return location.href;"), foreign);
   const json seen = eval_ok(*window, R"JS(
     const handler = window.webkit?.messageHandlers?.peloryn;
     const post = (command, args) => handler.postMessage(JSON.stringify({ command, args }));

@@ -408,7 +408,9 @@ TEST_F(Gtk, TheSetupWindowClosesItselfFromItsPage) {
   auto setup = app().web_window("setup");
   ASSERT_TRUE(wait_for_test_page(*setup));
   EXPECT_EQ(eval_ok(*setup, "return [location.hash, __PELORYN__.window.label];"), json({"#city", "setup"}));
-  eval_ok(*setup, "setTimeout(() => __PELORYN__.window.close(), 0); return null;");
+  // Run without waiting for an answer: the window (and its view) may be
+  // gone before an evaluation's result could come back.
+  setup->run_script("__PELORYN__.window.close();");
   ASSERT_TRUE(spin_until([] { return app().window("setup") == nullptr; }));
   EXPECT_NE(std::find(events.begin(), events.end(), WindowEvent::Kind::close_requested), events.end());
   EXPECT_NE(std::find(events.begin(), events.end(), WindowEvent::Kind::destroyed), events.end());

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The real program end to end (test/e2e): under Xvfb with a session bus and
-# a notification daemon, against the local service on its fixed port. The
+# a notification daemon, against the local service on its fixed port; each
+# test file starts a program run of its own. The
 # screenshot of the widget lands in build/e2e/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${PELORYN_BUILD_DIR:-$root/build}
-if [ ! -x "$build/desktop/peloryn" ]; then
-  cmake --build "$build" --target peloryn -j"$(nproc)"
-fi
+for target in desktop/peloryn shell/drag_source; do
+  if [ ! -x "$build/$target" ]; then
+    cmake --build "$build" --target "$(basename "$target")" -j"$(nproc)"
+  fi
+done
 export PELORYN_BUILD_DIR=$build
 timeout 420 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
   node --test --test-concurrency=1 "$root"/test/e2e/*.test.js

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "peloryn/shell/app.h"
 #include "peloryn/shell/backend_support.h"
 
@@ -79,6 +81,50 @@ TEST(Responder, AnswersOnce) {
   responder->resolve(json(2));
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].value(), json(1));
+}
+
+TEST(Responder, ATextAnswerReachesAValueBackendAsItsValueAndOnce) {
+  std::vector<Result<json>> answers;
+  auto responder = make_responder([&](Result<json> answer) { answers.push_back(answer); });
+  responder->resolve_text(JsonText{R"([["Tokyo","Japan",35.685],{"b":1,"a":[]}])"});
+  responder->resolve(json(2));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].value(), json::parse(R"([["Tokyo","Japan",35.685],{"a":[],"b":1}])"));
+}
+
+TEST(Responder, ATextBackendGetsTextAsItIsAndValuesWrittenOnce) {
+  struct Case {
+    std::function<void(Responder&)> answer;
+    std::string text;   // empty: an error
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      // Text goes as it came, spacing and key order included.
+      {[](Responder& r) { r.resolve_text(JsonText{R"({ "z": 1, "a": [1, 2] })"}); },
+       R"({ "z": 1, "a": [1, 2] })", ""},
+      {[](Responder& r) { r.resolve(json{{"version", "0.1.7"}, {"vibrancy", false}}); },
+       R"({"version":"0.1.7","vibrancy":false})", ""},
+      {[](Responder& r) { r.resolve(json(nullptr)); }, "null", ""},
+      // Invalid UTF-8 in a value is replaced, as every answer's always was.
+      {[](Responder& r) { r.resolve(json(std::string("a\xff"))); }, "\"a\xef\xbf\xbd\"", ""},
+      {[](Responder& r) { r.reject("month"); }, "", "month"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Result<JsonText>> answers;
+    auto responder = make_text_responder([&](Result<JsonText> answer) { answers.push_back(answer); });
+    c.answer(*responder);
+    responder->resolve(json("late"));
+    responder->resolve_text(JsonText{"\"late\""});
+    responder->reject("late");
+    ASSERT_EQ(answers.size(), 1u) << c.text;
+    if (c.text.empty()) {
+      ASSERT_FALSE(answers[0].ok());
+      EXPECT_EQ(answers[0].error(), c.error);
+    } else {
+      ASSERT_TRUE(answers[0].ok()) << answers[0].error();
+      EXPECT_EQ(answers[0].value().text, c.text);
+    }
+  }
 }
 
 }  // namespace

@@ -7,12 +7,13 @@ import { spawn } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { childNamed, freePort, processTree, root, until } from './session.mjs';
+import { Session, childNamed, freePort, processTree, root, until } from './session.mjs';
 import { WebDriver } from './webdriver.mjs';
 import { geometry, windowsTitled } from './desktop.mjs';
 
-const buildDir = process.env.PELORYN_BUILD_DIR ?? path.join(root, 'build');
+export const buildDir = process.env.PELORYN_BUILD_DIR ?? path.join(root, 'build');
 export const program = path.join(buildDir, 'desktop/peloryn');
+export const servicePort = Number(readFileSync(path.join(root, 'scripts/service-port'), 'utf8').trim());
 
 // The page's own fit: what the widget page asks `fit_widget` for.
 export const FIT_OF_PAGE = `const box = document.getElementById('stack').getBoundingClientRect();
@@ -66,15 +67,7 @@ export class ProgramRun {
   // The page of each window by its label, once both (or the widget alone)
   // are under the driver.
   async pages(count) {
-    const handles = await until(`${count} page(s) under the driver`, async () => {
-      const all = await this.driver.windows();
-      return all.length === count && all;
-    });
-    this.handles = {};
-    for (const handle of handles) {
-      await this.driver.switchTo(handle);
-      this.handles[await this.driver.run('return __PELORYN__.window.label;')] = handle;
-    }
+    this.handles = await pageHandles(this.driver, count);
     return this.handles;
   }
 
@@ -123,3 +116,43 @@ export class ProgramRun {
   }
 }
 
+// Starts the service, the notification daemon and the program; answers
+// { session, driver, driverProcess, pid }. The caller stops the session.
+export async function startProgram() {
+  if (!existsSync(program)) throw new Error(`${program} is not built`);
+  const session = new Session();
+  try {
+    await session.startService(servicePort);
+    await session.startDunst();
+    const driverPort = await freePort();
+    const driverProcess = session.start('WebKitWebDriver', [`--port=${driverPort}`],
+      { ...session.env, PELORYN_AUTOMATION: '1' });
+    const driver = new WebDriver(`http://127.0.0.1:${driverPort}`);
+    await until('WebKitWebDriver', async () => (await fetch(`${driver.base}/status`)).ok);
+    const started = await driver.request('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: [] } } },
+    });
+    driver.session = started.sessionId;
+    const pid = childNamed(driverProcess.pid, 'peloryn');
+    if (!(pid > 0)) throw new Error('the program does not run under the driver');
+    session.adopt(pid);
+    return { session, driver, driverProcess, pid };
+  } catch (error) {
+    await session.stop();
+    throw error;
+  }
+}
+
+// The driver's window handles by window label, once `count` pages are there.
+export async function pageHandles(driver, count) {
+  const all = await until(`${count} pages under the driver`, async () => {
+    const found = await driver.windows();
+    return found.length === count && found;
+  });
+  const handles = {};
+  for (const handle of all) {
+    await driver.switchTo(handle);
+    handles[await driver.run('return __PELORYN__.window.label;')] = handle;
+  }
+  return handles;
+}

@@ -116,8 +116,26 @@ std::optional<std::pair<nlohmann::json, Age>> read_cache_file(
   return std::pair{std::move(value).value(), age_between(written_sys, now)};
 }
 
+std::optional<std::pair<std::string, Age>> read_cache_text(
+    const std::filesystem::path& path, std::chrono::system_clock::time_point now,
+    std::size_t max_bytes) {
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(path, error);
+  if (error) {
+    return std::nullopt;
+  }
+  auto text = read_whole_file(path, max_bytes);
+  if (!text) {
+    return std::nullopt;
+  }
+  return std::pair{std::move(*text), age_between(std::chrono::file_clock::to_sys(written), now)};
+}
+
 void write_cache_file(const std::filesystem::path& path, const nlohmann::json& value) {
-  const auto text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  write_cache_text(path, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void write_cache_text(const std::filesystem::path& path, std::string_view text) {
   const auto temporary = temporary_path_beside(path);
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

@@ -75,6 +75,15 @@ std::optional<std::pair<nlohmann::json, Age>> read_cache_file(
 // then renamed over it, so that a reader never meets a partly written
 // document. Failures are dropped, as every cache write's are.
 void write_cache_file(const std::filesystem::path& path, const nlohmann::json& value);
+void write_cache_text(const std::filesystem::path& path, std::string_view text);
+// A cache file's text and age, not read as JSON; none when it can't be read.
+std::optional<std::pair<std::string, Age>> read_cache_text(
+    const std::filesystem::path& path, std::chrono::system_clock::time_point now,
+    std::size_t max_bytes);
+
+// Text that every JSON reader of the program and its pages reads alike,
+// checked without building a value; anything else takes the full reader.
+bool is_plain_json_text(std::string_view text);
 
 // "YYYY-MM" with a month from 01 to 12.
 bool is_month_text(std::string_view month);
@@ -119,6 +128,10 @@ Result<HttpClient> http_client(std::chrono::milliseconds timeout);
 // and fetch_json.
 Result<nlohmann::json> fetch_service_json(const ServiceEnv& env, std::string_view path,
                                           std::size_t max_bytes);
+// Its two halves: the body of the GET, and the body read as JSON.
+Result<std::string> fetch_service_body(const ServiceEnv& env, std::string_view path,
+                                       std::size_t max_bytes);
+Result<nlohmann::json> parse_service_body(const std::string& body);
 
 // Blocking; the task runtime runs them.
 Result<nlohmann::json> load_times(Age max_age, const ServiceEnv& env, const Settings& settings,
@@ -127,5 +140,9 @@ Result<nlohmann::json> load_times(Age max_age, const ServiceEnv& env, const Sett
 Result<nlohmann::json> fetch_json(Age max_age, const ServiceEnv& env, std::string_view path,
                                   std::optional<std::string_view> cache_name,
                                   std::size_t max_bytes = SMALL_ANSWER_LIMIT);
+// fetch_json's answer as JSON text: a plain body or cache file goes as it
+// is, never read into a value; anything else takes fetch_json's readers.
+Result<std::string> fetch_json_text(Age max_age, const ServiceEnv& env, std::string_view path,
+                                    std::string_view cache_name, std::size_t max_bytes);
 
 }  // namespace peloryn

@@ -3,8 +3,8 @@
 
 namespace peloryn {
 
-Result<nlohmann::json> fetch_service_json(const ServiceEnv& env, std::string_view path,
-                                          std::size_t max_bytes) {
+Result<std::string> fetch_service_body(const ServiceEnv& env, std::string_view path,
+                                       std::size_t max_bytes) {
   auto client = http_client(env.timeout);
   if (!client) {
     return Error{client.error()};
@@ -17,11 +17,24 @@ Result<nlohmann::json> fetch_service_json(const ServiceEnv& env, std::string_vie
   if (status < 200 || status > 299) {
     return Error{http_status_error(status)};
   }
-  auto value = read_json(response.value().body);
+  return std::move(response.value().body);
+}
+
+Result<nlohmann::json> parse_service_body(const std::string& body) {
+  auto value = read_json(body);
   if (!value) {
     return Error{"error decoding response body: " + value.error()};
   }
   return value;
+}
+
+Result<nlohmann::json> fetch_service_json(const ServiceEnv& env, std::string_view path,
+                                          std::size_t max_bytes) {
+  auto body = fetch_service_body(env, path, max_bytes);
+  if (!body) {
+    return Error{body.error()};
+  }
+  return parse_service_body(body.value());
 }
 
 Result<nlohmann::json> fetch_json(Age max_age, const ServiceEnv& env, std::string_view path,

@@ -17,17 +17,21 @@ namespace peloryn {
 namespace {
 
 using Body = commands::Answer (*)(shell::App&, const shell::CommandCall&);
+using TextBody = commands::TextAnswer (*)(shell::App&, const shell::CommandCall&);
 
 enum class Runs { main_thread, task, network_task };
 
+// A body answers a value or, for answers that are JSON text already, text.
 struct Route {
   Body body = nullptr;
+  TextBody text_body = nullptr;
   Runs runs = Runs::task;
 };
 
-constexpr Route task(Body body) { return {body, Runs::task}; }
-constexpr Route network_task(Body body) { return {body, Runs::network_task}; }
-constexpr Route main_thread(Body body) { return {body, Runs::main_thread}; }
+constexpr Route task(Body body) { return {body, nullptr, Runs::task}; }
+constexpr Route network_task(Body body) { return {body, nullptr, Runs::network_task}; }
+constexpr Route network_task(TextBody body) { return {nullptr, body, Runs::network_task}; }
+constexpr Route main_thread(Body body) { return {body, nullptr, Runs::main_thread}; }
 
 // Switches on the length first, then compares the bytes.
 std::optional<Route> route_of(std::string_view name) {
@@ -64,14 +68,30 @@ std::optional<Route> route_of(std::string_view name) {
   return std::nullopt;
 }
 
-void run_and_answer(shell::App& app, const shell::CommandCall& call, Body body) {
-  commands::Answer answer = body(app, call);
-  if (!call.responder) return;
+void answer_with(shell::Responder& responder, commands::Answer answer) {
   if (answer) {
-    call.responder->resolve(std::move(answer).value());
+    responder.resolve(std::move(answer).value());
   } else {
-    call.responder->reject(answer.error());
+    responder.reject(answer.error());
   }
+}
+
+void answer_with(shell::Responder& responder, commands::TextAnswer answer) {
+  if (answer) {
+    responder.resolve_text(std::move(answer).value());
+  } else {
+    responder.reject(answer.error());
+  }
+}
+
+void run_and_answer(shell::App& app, const shell::CommandCall& call, const Route& route) {
+  if (route.text_body != nullptr) {
+    auto answer = route.text_body(app, call);
+    if (call.responder) answer_with(*call.responder, std::move(answer));
+    return;
+  }
+  auto answer = route.body(app, call);
+  if (call.responder) answer_with(*call.responder, std::move(answer));
 }
 
 }  // namespace
@@ -80,12 +100,10 @@ bool dispatch_command(shell::App& app, shell::CommandCall& call) {
   const auto route = route_of(call.name);
   if (!route) return false;
   if (route->runs == Runs::main_thread) {
-    run_and_answer(app, call, route->body);
+    run_and_answer(app, call, *route);
     return true;
   }
-  auto work = [&app, call = std::move(call), body = route->body] {
-    run_and_answer(app, call, body);
-  };
+  auto work = [&app, call = std::move(call), route = *route] { run_and_answer(app, call, route); };
   if (route->runs == Runs::network_task) {
     app.tasks().spawn_blocking(std::move(work));
   } else {

@@ -11,12 +11,14 @@
 namespace peloryn::commands {
 
 using Answer = Result<nlohmann::json>;
+// An answer that is JSON text already, handed to the page as it is.
+using TextAnswer = Result<shell::JsonText>;
 
 // Task commands.
 Answer get_times(shell::App& app, const shell::CommandCall& call);
 Answer preview_times(shell::App& app, const shell::CommandCall& call);
 Answer locate(shell::App& app, const shell::CommandCall& call);
-Answer city_index(shell::App& app, const shell::CommandCall& call);
+TextAnswer city_index(shell::App& app, const shell::CommandCall& call);
 Answer open_city_page(shell::App& app, const shell::CommandCall& call);
 Answer open_settings(shell::App& app, const shell::CommandCall& call);
 Answer save_settings(shell::App& app, const shell::CommandCall& call);

@@ -51,13 +51,16 @@ Answer locate(shell::App& app, const shell::CommandCall&) {
   return fetch_json(NO_CACHE, service_env(app), "/api/locate", std::nullopt);
 }
 
-Answer city_index(shell::App& app, const shell::CommandCall& call) {
+// The index (thousands of rows) goes to the page as the text it came in.
+TextAnswer city_index(shell::App& app, const shell::CommandCall& call) {
   const auto requested = shell::string_arg(call, "lang");
   if (!requested) return Error{requested.error()};
   const std::string lang = known_language_or_english(requested.value());
   const std::string cache_name = "cities-" + lang + ".json";
-  return fetch_json(CITY_INDEX_MAX_AGE, service_env(app), "/data/search-" + lang + ".json",
-                    cache_name, CITY_INDEX_LIMIT);
+  auto text = fetch_json_text(CITY_INDEX_MAX_AGE, service_env(app),
+                              "/data/search-" + lang + ".json", cache_name, CITY_INDEX_LIMIT);
+  if (!text) return Error{text.error()};
+  return shell::JsonText{std::move(text).value()};
 }
 
 }  // namespace peloryn::commands

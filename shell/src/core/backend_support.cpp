@@ -12,22 +12,49 @@ namespace peloryn::shell {
 
 namespace {
 
-class OnceResponder final : public Responder {
+// Answers once, whichever of the three ways comes first.
+template <class Sink>
+class OnceResponder : public Responder {
  public:
-  explicit OnceResponder(AnswerSink sink) : sink_(std::move(sink)) {}
+  explicit OnceResponder(Sink sink) : sink_(std::move(sink)) {}
 
-  void resolve(nlohmann::json value) override {
-    if (first_answer() && sink_) sink_(Result<nlohmann::json>(std::move(value)));
+ protected:
+  template <class Answer>
+  void answer(Answer&& value) {
+    if (!answered_.exchange(true) && sink_) sink_(std::forward<Answer>(value));
   }
-  void reject(std::string error) override {
-    if (first_answer() && sink_) sink_(Result<nlohmann::json>(Error{std::move(error)}));
-  }
+  bool answered() const { return answered_; }
 
  private:
-  bool first_answer() { return !answered_.exchange(true); }
-
-  AnswerSink sink_;
+  Sink sink_;
   std::atomic<bool> answered_{false};
+};
+
+class ValueResponder final : public OnceResponder<AnswerSink> {
+ public:
+  using OnceResponder::OnceResponder;
+  void resolve(nlohmann::json value) override { answer(Result<nlohmann::json>(std::move(value))); }
+  void resolve_text(JsonText value) override {
+    if (answered()) return;
+    nlohmann::json read = nlohmann::json::parse(value.text, nullptr, /*allow_exceptions=*/false);
+    if (read.is_discarded()) {
+      answer(Result<nlohmann::json>(Error{"the command's answer is not JSON"}));
+    } else {
+      answer(Result<nlohmann::json>(std::move(read)));
+    }
+  }
+  void reject(std::string error) override { answer(Result<nlohmann::json>(Error{std::move(error)})); }
+};
+
+class TextResponder final : public OnceResponder<TextAnswerSink> {
+ public:
+  using OnceResponder::OnceResponder;
+  void resolve(nlohmann::json value) override {
+    if (answered()) return;
+    answer(Result<JsonText>(JsonText{json_text(value)}));
+  }
+  void resolve_text(JsonText value) override { answer(Result<JsonText>(std::move(value))); }
+  void reject(std::string error) override { answer(Result<JsonText>(Error{std::move(error)})); }
 };
 
 }  // namespace
@@ -50,7 +77,15 @@ void start_app(App& app, const AppContext& context, const SetupHook& setup) {
 }
 
 std::shared_ptr<Responder> make_responder(AnswerSink sink) {
-  return std::make_shared<OnceResponder>(std::move(sink));
+  return std::make_shared<ValueResponder>(std::move(sink));
+}
+
+std::shared_ptr<Responder> make_text_responder(TextAnswerSink sink) {
+  return std::make_shared<TextResponder>(std::move(sink));
+}
+
+std::string json_text(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void dispatch_page_call(App& app, const CommandHandler& handler, CommandCall call) {

@@ -37,6 +37,10 @@ std::string argument_error(std::string_view command, std::string_view key,
   return "invalid args `" + text(key) + "` for command `" + text(command) + "`: " + text(reason);
 }
 
+std::string not_allowed_error(std::string_view name, std::string_view label) {
+  return text(name) + " not allowed on window `" + text(label) + "`";
+}
+
 Result<std::string> string_arg(const CommandCall& call, std::string_view key) {
   auto found = find_arg(call, key);
   if (!found) return Error{found.error()};

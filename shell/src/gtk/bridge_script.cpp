@@ -7,8 +7,9 @@ namespace peloryn::shell::gtk {
 namespace {
 
 // Every call is one JSON message {command, args}; the native side answers
-// JSON text {ok, value} or {ok, error}. Shell operations are commands named
-// "<area>:<operation>", checked there against the page capability.
+// "v" followed by the value's JSON text, read here once, or "e" followed by
+// the error text. Shell operations are commands named "<area>:<operation>",
+// checked there against the page capability.
 constexpr std::string_view BRIDGE_BODY = R"JS(
   const handler = window.webkit.messageHandlers.@HANDLER@;
   const post = handler.postMessage.bind(handler);
@@ -20,9 +21,9 @@ constexpr std::string_view BRIDGE_BODY = R"JS(
       return Promise.reject(String(error));
     }
     return post(message).then((reply) => {
-      const answer = JSON.parse(reply);
-      if (!answer.ok) throw answer.error;
-      return answer.value;
+      if (typeof reply !== 'string') throw 'malformed answer';
+      if (reply.charCodeAt(0) === 0x65) throw reply.slice(1);
+      return JSON.parse(reply.slice(1));
     }, (error) => { throw String(error); });
   };
   const listeners = new Map();

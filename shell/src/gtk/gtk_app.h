@@ -14,6 +14,7 @@
 #include "desktop_tray.h"
 #include "main_thread.h"
 #include "page_reply.h"
+#include "pending_replies.h"
 #include "peloryn/shell/app.h"
 #include "peloryn/shell/builder.h"
 #include "peloryn/shell/task_pool.h"
@@ -58,7 +59,11 @@ class GtkApp final : public App {
   const Registrations& registrations() const { return registrations_; }
   DesktopTray& desktop_tray() { return tray_; }
   std::shared_ptr<WebWindow> web_window(std::string_view label);  // any thread
-  void page_message(WebWindow& window, const std::string& text, std::unique_ptr<PageReply> reply);
+  // A page's call, sent by the document at `document_url`.
+  void page_message(WebWindow& window, std::string_view document_url, const std::string& text,
+                    std::unique_ptr<PageReply> reply);
+  // The calls waiting for their answers (main thread).
+  const PendingReplies& pending_replies() const { return *replies_; }
   void forget_window(const WebWindow& window);
   void keep_single_instance(std::unique_ptr<SingleInstance> guard);
 
@@ -74,6 +79,7 @@ class GtkApp final : public App {
   WebKitWebContext* web_context_;
   TaskPool pool_;
   DesktopTray tray_;
+  std::shared_ptr<PendingReplies> replies_ = std::make_shared<PendingReplies>();
   std::unique_ptr<Notifications> notifications_;
   std::unique_ptr<Autostart> autostart_;
   std::unique_ptr<UrlOpener> opener_;

@@ -26,9 +26,22 @@ class MainThread {
     if (is_current()) return work();
     std::promise<T> answer;
     std::future<T> future = answer.get_future();
-    post([&work, &answer] { answer.set_value(work()); });
+    post([&work, &answer] {
+      T value = work();
+      handed_over(&answer);
+      answer.set_value(std::move(value));
+    });
+    future.wait();
+    taken_over(&answer);
     return future.get();
   }
+
+  // Tell a ThreadSanitizer build of an ordering between threads that it
+  // can't see (GLib's locks, the futex under std::future): what one thread
+  // did before handed_over(x) comes before what another does after
+  // taken_over(x). Nothing in other builds.
+  static void handed_over(const void* address);
+  static void taken_over(const void* address);
 
  private:
   std::thread::id id_;

@@ -1,14 +1,18 @@
-// The native end of the page bridge: a page's call is either one of the
-// program's commands, handed to the registered command handler, or a shell
-// operation ("<area>:<operation>"), checked against the page capability of
-// the calling window's label.
+// The native end of the page bridge: a page's call is first checked
+// against the origin of the document that sent it; then it is either one of
+// the program's commands, handed to the registered command handler, or a
+// shell operation ("<area>:<operation>"), checked against the page
+// capability of the calling window's label.
 
 #include <functional>
 #include <map>
 
+#include "ascii_json.h"
+#include "asset_scheme.h"
 #include "gtk_app.h"
 #include "peloryn/json_reader.h"
 #include "peloryn/shell/backend_support.h"
+#include "peloryn/shell/page_origin.h"
 #include "process.h"
 
 namespace peloryn::shell::gtk {
@@ -17,14 +21,22 @@ namespace {
 
 using Answer = Result<nlohmann::json>;
 
-std::string answer_text(const Answer& answer) {
-  const nlohmann::json body = answer.ok() ? nlohmann::json{{"ok", true}, {"value", answer.value()}}
-                                          : nlohmann::json{{"ok", false}, {"error", answer.error()}};
-  return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// The reply the bridge script reads: "v" and the value's JSON text, or "e"
+// and the error text. A value that is already text goes as it is, but for
+// its characters beyond ASCII, which are written as JSON escapes: the
+// engine keeps ASCII text at one byte a character on its way to the page
+// (it takes any other text to two) and the page reads the same value.
+std::string reply_text(Result<JsonText> answer) {
+  if (!answer) return "e" + answer.error();
+  std::string text = std::move(answer).value().text;
+  if (!is_ascii(text)) return "v" + ascii_json(text);
+  text.insert(text.begin(), 'v');
+  return text;
 }
 
-std::string not_allowed(std::string_view operation, std::string_view label) {
-  return std::string(operation) + " not allowed on window `" + std::string(label) + "`";
+Result<JsonText> as_text(const Answer& answer) {
+  if (!answer) return Error{answer.error()};
+  return JsonText{json_text(answer.value())};
 }
 
 Answer from_status(const Status& status) {
@@ -108,17 +120,18 @@ Answer shell_operation(GtkApp& app, WebWindow& window, const CommandCall& call) 
     return Error{command_not_found_error(call.name)};
   }
   const auto& permits = app.context().permits;
-  if (!permits || !permits(window.label(), call.name)) return Error{not_allowed(call.name, window.label())};
+  if (!permits || !permits(window.label(), call.name)) return Error{not_allowed_error(call.name, window.label())};
   return it->second.second(app, window, call);
 }
 
 }  // namespace
 
-void GtkApp::page_message(WebWindow& window, const std::string& text, std::unique_ptr<PageReply> reply) {
-  std::shared_ptr<PageReply> held(std::move(reply));
-  const auto answer = [held](const Answer& result) {
-    MainThread::post([held, text = answer_text(result)] { held->send(text); });
-  };
+void GtkApp::page_message(WebWindow& window, std::string_view document_url, const std::string& text,
+                          std::unique_ptr<PageReply> reply) {
+  // The reply stays in the table on the main thread; the command's side
+  // holds its ticket only.
+  const PendingReplies::Ticket ticket = replies_->keep(std::move(reply));
+  const auto answer = [ticket](Result<JsonText> result) { ticket.send(reply_text(std::move(result))); };
   // A page's message is outside input like any other: the shared reader
   // bounds its depth before the arguments are copied and read.
   auto read = read_json(text);
@@ -129,13 +142,18 @@ void GtkApp::page_message(WebWindow& window, const std::string& text, std::uniqu
   }
   CommandCall call;
   call.name = message["command"].get<std::string>();
+  if (Status admitted = check_call_origin(document_url, ASSET_ORIGIN, window.label(), call.name);
+      !admitted) {
+    answer(Error{admitted.error()});
+    return;
+  }
   call.args = message.contains("args") ? message["args"] : nlohmann::json::object();
   call.window_label = window.label();
   if (call.name.find(':') != std::string::npos) {
-    answer(shell_operation(*this, window, call));
+    answer(as_text(shell_operation(*this, window, call)));
     return;
   }
-  call.responder = make_responder(answer);
+  call.responder = make_text_responder(answer);
   dispatch_page_call(*this, registrations_.commands, std::move(call));
 }
 

@@ -1,6 +1,7 @@
 #include "web_window.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "gtk_app.h"
 #include "monitors.h"
 #include "page_reply.h"
+#include "peloryn/shell/page_origin.h"
 #include "window_hints.h"
 
 namespace peloryn::shell::gtk {
@@ -49,12 +51,29 @@ bool allows_autoplay(std::string_view browser_arguments) {
   return browser_arguments.find("--autoplay-policy=no-user-gesture-required") != std::string_view::npos;
 }
 
+// Only documents of the pages' own origin get the scripts (the bridge
+// among them).
 void add_script(WebKitUserContentManager* manager, const std::string& source) {
+  const std::string pattern = own_documents_pattern(ASSET_ORIGIN);
+  const gchar* const allowed[] = {pattern.c_str(), nullptr};
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
+}
+
+// The request of a navigation or new-window decision; null for others.
+const char* navigation_target(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return nullptr;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request == nullptr ? nullptr : webkit_uri_request_get_uri(request);
+  return uri == nullptr ? "" : uri;
 }
 
 GdkPixbuf* pixbuf_of(const Icon& icon) {
@@ -81,6 +100,7 @@ WebWindow::WebWindow(Key, GtkApp& app, const WindowDefinition& definition)
       desktop_layer_(wants_desktop_layer(definition)) {}
 
 WebWindow::~WebWindow() {
+  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
@@ -128,6 +148,8 @@ void WebWindow::build() {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
   }
+  // A drop would load what was dropped: the view takes no drops at all.
+  gtk_drag_dest_unset(GTK_WIDGET(view_));
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
   connect_signals();
@@ -146,6 +168,36 @@ void WebWindow::connect_signals() {
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
   g_signal_connect(window_, "unmap-event", G_CALLBACK(on_unmap), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+}
+
+// A window shows the program's own pages only: a navigation of any frame to
+// another origin, and every new window, is refused.
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self) {
+  const char* target = navigation_target(decision, type);
+  if (target == nullptr) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_origin(target, ASSET_ORIGIN)) {
+    return FALSE;
+  }
+  static_cast<WebWindow*>(self)->refused(target);
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// A page never opens a window (whatever the engine asked before).
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request == nullptr ? nullptr : webkit_uri_request_get_uri(request);
+  static_cast<WebWindow*>(self)->refused(uri == nullptr ? "" : uri);
+  return nullptr;
+}
+
+// Said on the standard error stream: what a page tried is worth knowing.
+void WebWindow::refused(const char* target) const {
+  std::fprintf(stderr, "%s: refused to open %s in window `%s`\n", app_.context().product_name.c_str(),
+               target, label_.c_str());
 }
 
 void WebWindow::emit(const WindowEvent& event) {
@@ -238,7 +290,10 @@ gboolean WebWindow::on_page_message(WebKitUserContentManager*, JSCValue* value,
     text = raw;
     g_free(raw);
   }
-  window.app_.page_message(window, text, std::move(answer));
+  // The document that sent the call: the view's own, since no other origin
+  // is ever let in.
+  const char* uri = webkit_web_view_get_uri(window.view_);
+  window.app_.page_message(window, uri == nullptr ? "" : uri, text, std::move(answer));
   return TRUE;
 }
 

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "ascii_json.h"
 #include "asset_scheme.h"
 #include "autostart.h"
 #include "harness.h"
@@ -106,6 +107,24 @@ TEST(PolicyWithBlobMedia, AddsBlobToMediaSourcesOnce) {
   for (const auto& [policy, expected] : cases) {
     EXPECT_EQ(policy_with_blob_media(policy), expected) << policy;
   }
+}
+
+TEST(AsciiJson, TheSameValueInAsciiText) {
+  const std::vector<std::string> cases = {
+      R"([["Tokyo","Japan",35.685]])",
+      "[\"Z\xc3\xbcrich\",\"\xd8\xa7\xd9\x84\xd9\x82\xd8\xa7\xd9\x87\xd8\xb1\xd8\xa9\"]",
+      "{\"\xe0\xa4\x85\":\"\xf0\x9f\x98\x80 \\u00e9\"}",  // a key, an emoji, an escape kept
+      "\"\xef\xbf\xbd\xe2\x82\xac\"",
+  };
+  for (const std::string& text : cases) {
+    const std::string ascii = ascii_json(text);
+    EXPECT_TRUE(is_ascii(ascii)) << ascii;
+    EXPECT_EQ(json::parse(ascii), json::parse(text)) << ascii;
+  }
+  EXPECT_EQ(ascii_json("[\"\xf0\x9f\x98\x80\"]"), "[\"\\ud83d\\ude00\"]");
+  EXPECT_EQ(ascii_json("\"a\xff" "b\""), "\"a\\ufffdb\"");
+  EXPECT_TRUE(is_ascii(R"({"a":[1,2]})"));
+  EXPECT_FALSE(is_ascii("\"\xc3\xa9\""));
 }
 
 TEST(DesktopExecLine, QuotesWhereTheEntryRulesAsk) {
@@ -234,6 +253,104 @@ TEST_F(Gtk, EventsReachThePagesOfTheirTarget) {
   ASSERT_TRUE(spin_until([] { return app().window("other") == nullptr; }));
 }
 
+// Many slow commands at once, finishing on the task workers in any order,
+// some never answered: each page call gets its own answer, and every reply
+// is let go on the main thread (a reply touched elsewhere ends the program).
+TEST_F(Gtk, ManyConcurrentSlowCommandsAnswerOnTheMainThreadOnly) {
+  observed().calls.clear();
+  observed().calls_on_main_thread.clear();
+  const json answers = eval_ok(*widget(), R"JS(
+    const calls = [];
+    for (let i = 0; i < 400; i += 1) {
+      const ms = (i * 7) % 23;
+      if (i % 10 === 9) {
+        calls.push(__PELORYN__.invoke('never_answered', { ms }).then(() => 'answered', () => 'dropped'));
+      } else if (i % 3 === 0) {
+        calls.push(__PELORYN__.invoke('slow_text', { ms, text: `{"i":${i},"row":["é",${i}.5]}` }));
+      } else {
+        calls.push(__PELORYN__.invoke('slow_echo', { i, ms }));
+      }
+    }
+    return Promise.all(calls);)JS");
+  ASSERT_TRUE(answers.is_array());
+  ASSERT_EQ(answers.size(), 400u);
+  for (int i = 0; i < 400; ++i) {
+    const int ms = (i * 7) % 23;
+    if (i % 10 == 9) {
+      EXPECT_EQ(answers[i], "dropped") << i;
+    } else if (i % 3 == 0) {
+      EXPECT_EQ(answers[i], json({{"i", i}, {"row", {"\u00e9", i + 0.5}}})) << i;
+    } else {
+      EXPECT_EQ(answers[i], json({{"i", i}, {"ms", ms}})) << i;
+    }
+  }
+  EXPECT_EQ(observed().calls.size(), 400u);
+  ASSERT_TRUE(spin_until([] { return app().pending_replies().size() == 0; }))
+      << app().pending_replies().size() << " replies are still kept";
+}
+
+// --- where pages come from -------------------------------------------------------
+
+TEST_F(Gtk, TheViewsTakeNoDrops) {
+  for (const char* label : {"widget"}) {
+    auto window = app().web_window(label);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(gtk_drag_dest_get_target_list(GTK_WIDGET(window->web_view())), nullptr) << label;
+    EXPECT_EQ(g_object_get_data(G_OBJECT(window->web_view()), "gtk-drag-dest"), nullptr) << label;
+  }
+}
+
+// Were a document of another origin shown in a window anyway (here the
+// window's refusal of other origins is held off to put it there), it gets
+// no bridge, and its calls straight to the message handler are refused.
+TEST_F(Gtk, ADocumentOfAnotherOriginGetsNoBridgeAndItsCallsAreRefused) {
+  auto created = app().create_window(page_window("elsewhere", "index.html"));
+  ASSERT_TRUE(created) << created.error();
+  auto window = app().web_window("elsewhere");
+  ASSERT_TRUE(spin_until([&] {
+    auto loaded = page_eval(*window, "return window.testPage?.loaded === true;");
+    return loaded && loaded.value() == true;
+  }));
+  WebKitWebView* view = window->web_view();
+  const guint blocked = g_signal_handlers_block_matched(view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                                        window.get());
+  ASSERT_GE(blocked, 1u);
+  observed().calls.clear();
+  const char* foreign = "http://127.0.0.1:9/elsewhere.html";
+  // The own page's load is over first, so that nothing of it replaces the
+  // foreign document.
+  ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(view); }));
+  // Asked only once the foreign document is in: an evaluation sent while
+  // the engine changes its web process for the other origin may never end.
+  static int finished = 0;
+  finished = 0;
+  const gulong watch = g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_FINISHED) ++finished;
+  }), nullptr);
+  webkit_web_view_load_html(view, "<!doctype html><title>elsewhere</title><p>elsewhere</p>", foreign);
+  const bool loaded = spin_until([] { return finished > 0; });
+  g_signal_handler_disconnect(view, watch);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(eval_ok(*window, "return location.href;"), foreign);
+  const json seen = eval_ok(*window, R"JS(
+    const handler = window.webkit?.messageHandlers?.peloryn;
+    const post = (command, args) => handler.postMessage(JSON.stringify({ command, args }));
+    return { bridge: typeof globalThis.__PELORYN__, handler: typeof handler,
+             command: await post('echo', { stolen: true }),
+             operation: await post('window:close', {}) };)JS");
+  g_signal_handlers_unblock_matched(view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, window.get());
+  EXPECT_EQ(seen["bridge"], "undefined");
+  // The engine shows the handler to every document of the view: the native
+  // side's own check is what refuses.
+  EXPECT_EQ(seen["handler"], "object");
+  EXPECT_EQ(seen["command"], "e" + not_allowed_error("echo", "elsewhere"));
+  EXPECT_EQ(seen["operation"], "e" + not_allowed_error("window:close", "elsewhere"));
+  EXPECT_TRUE(observed().calls.empty()) << "a call from elsewhere reached the commands";
+  EXPECT_NE(app().window("elsewhere"), nullptr);
+  ASSERT_TRUE(created.value()->close());
+  ASSERT_TRUE(spin_until([] { return app().window("elsewhere") == nullptr; }));
+}
+
 // --- the page capability ------------------------------------------------------
 
 TEST_F(Gtk, AWindowOfAnotherLabelGetsNoShellOperation) {
@@ -291,7 +408,9 @@ TEST_F(Gtk, TheSetupWindowClosesItselfFromItsPage) {
   auto setup = app().web_window("setup");
   ASSERT_TRUE(wait_for_test_page(*setup));
   EXPECT_EQ(eval_ok(*setup, "return [location.hash, __PELORYN__.window.label];"), json({"#city", "setup"}));
-  eval_ok(*setup, "setTimeout(() => __PELORYN__.window.close(), 0); return null;");
+  // Run without waiting for an answer: the window (and its view) may be
+  // gone before an evaluation's result could come back.
+  setup->run_script("__PELORYN__.window.close();");
   ASSERT_TRUE(spin_until([] { return app().window("setup") == nullptr; }));
   EXPECT_NE(std::find(events.begin(), events.end(), WindowEvent::Kind::close_requested), events.end());
   EXPECT_NE(std::find(events.begin(), events.end(), WindowEvent::Kind::destroyed), events.end());

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 
 #include "peloryn/shell/builder.h"
 #include "peloryn/shell/commands.h"
@@ -80,7 +81,10 @@ Icon gold_icon() {
 }
 
 bool handle_command(App& app, CommandCall& call) {
-  observed().calls.push_back(call);
+  // Kept without its responder: the answer's lifetime is the command's own.
+  CommandCall seen = call;
+  seen.responder.reset();
+  observed().calls.push_back(std::move(seen));
   observed().calls_on_main_thread.push_back(app.is_main_thread());
   if (call.name == "echo") {
     call.responder->resolve(call.args);
@@ -88,6 +92,25 @@ bool handle_command(App& app, CommandCall& call) {
   }
   if (call.name == "echo_later") {  // answered from a worker thread
     app.tasks().spawn([responder = call.responder, args = call.args] { responder->resolve(args); });
+    return true;
+  }
+  if (call.name == "slow_echo") {  // answered from a worker after a while; the call ends there
+    app.tasks().spawn([call] {
+      const auto pause = call.args.value("ms", 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+      call.responder->resolve(call.args);
+    });
+    return true;
+  }
+  if (call.name == "slow_text") {  // JSON text, passed to the page as it is
+    app.tasks().spawn([call] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(call.args.value("ms", 0)));
+      call.responder->resolve_text(JsonText{call.args.value("text", std::string("null"))});
+    });
+    return true;
+  }
+  if (call.name == "never_answered") {  // the call is dropped on a worker unanswered
+    app.tasks().spawn([call] { std::this_thread::sleep_for(std::chrono::milliseconds(call.args.value("ms", 0))); });
     return true;
   }
   if (call.name == "fail") {

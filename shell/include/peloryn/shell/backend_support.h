@@ -36,9 +36,16 @@ bool is_registered(const Registrations& registrations, std::string_view name);
 // a failing hook is fatal ("Failed to setup app: ...").
 void start_app(App& app, const AppContext& context, const SetupHook& setup);
 
-// An answer that reaches its page once; later answers are ignored.
+// An answer that reaches its page once; later answers are ignored. A
+// backend that wants values gets text answers read into a value; one that
+// passes text to its pages gets values written out once and text as it is.
 using AnswerSink = std::function<void(Result<nlohmann::json>)>;
+using TextAnswerSink = std::function<void(Result<JsonText>)>;
 std::shared_ptr<Responder> make_responder(AnswerSink sink);
+std::shared_ptr<Responder> make_text_responder(TextAnswerSink sink);
+
+// A value as the JSON text a page reads (invalid UTF-8 replaced).
+std::string json_text(const nlohmann::json& value);
 
 // Hands a page call to the command handler; must run on the main thread.
 // A call the handler does not take is answered with the "not found" error.

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The desktop backend's test program under ThreadSanitizer, in a build folder
+# of its own that builds only that program: page calls answered from the
+# task workers, the main-thread hand-over and real WebKit views, as
+# scripts/test.d/70-gtk.sh runs them. GLib and WebKit are not instrumented;
+# shell/tests/gtk/tsan.supp names the few reports from inside them, and why.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build="$root/build-tsan-gtk"
+flags="-fsanitize=thread -fno-omit-frame-pointer"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPELORYN_BASE_URL=http://127.0.0.1:47113 \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+cmake --build "$build" --target gtk_backend_test -j"$(nproc)"
+program="$build/shell/gtk_backend_test"
+runner="$root/shell/tests/gtk/run-tests.sh"
+# A data race or lock-order fault fails the run, not just a report.
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$root/shell/tests/gtk/tsan.supp ${TSAN_OPTIONS:-}"
+# GCC 12's ThreadSanitizer cannot map its shadow memory under the high
+# address-space randomisation of some newer kernels; it runs with
+# randomisation off there.
+launcher=()
+if "$program" --second-launch 2>&1 | grep -q "unexpected memory mapping" && command -v setarch >/dev/null; then
+  launcher=(setarch "$(uname -m)" -R)
+fi
+screen=(-s "-screen 0 1280x800x24")
+timeout 900 xvfb-run -a "${screen[@]}" dbus-run-session -- "${launcher[@]}" "$runner" "$program"

@@ -273,8 +273,8 @@ function markCurrent(key) {
 }
 
 // The bar moves only when its end moves by a whole device pixel: a smaller
-// step would start its width transition, and with it a frame after frame
-// for the eye to see nothing.
+// step would restart its width transition, and with it a run of frames
+// that show no change.
 const progress = { shown: null, trackPx: 0 };
 
 new ResizeObserver(([entry]) => {

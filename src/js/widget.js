@@ -17,6 +17,7 @@ const chime = $('chime');
 const adhan = $('adhan');
 const stopButton = $('stop');
 const updateButton = $('update');
+const bar = $('progress');
 
 const DRAG_THRESHOLD = 4;
 const OFFLINE_AFTER_S = 2 * 86400;
@@ -271,6 +272,26 @@ function markCurrent(key) {
   }
 }
 
+// The bar moves only when its end moves by a whole device pixel: a smaller
+// step would restart its width transition, and with it a run of frames
+// that show no change.
+const progress = { shown: null, trackPx: 0 };
+
+new ResizeObserver(([entry]) => {
+  progress.trackPx = entry.contentRect.width;
+}).observe(bar.parentElement);
+
+function moveBar(percent) {
+  if (progress.shown !== null) {
+    const track = progress.trackPx || bar.parentElement.getBoundingClientRect().width;
+    const step = (Math.abs(percent - progress.shown) / 100) * track * window.devicePixelRatio;
+    if (step < 1) return;
+  }
+  const width = `${percent.toFixed(2)}%`;
+  progress.shown = percent;
+  if (bar.style.width !== width) bar.style.width = width;
+}
+
 function tick() {
   const { data, S, fmt } = page;
   if (!data) return;
@@ -296,9 +317,7 @@ function tick() {
   if (page.clockShown) updateDial(dial, now, tz, entries, next.at, S.prayers);
 
   const share = cur ? (now - cur.at) / (next.at - cur.at) : 0;
-  const width = `${Math.min(100, Math.max(0, share * 100)).toFixed(2)}%`;
-  const bar = $('progress');
-  if (bar.style.width !== width) bar.style.width = width;
+  moveBar(Math.min(100, Math.max(0, share * 100)));
 
   markCurrent(cur && cur.iso === data.today ? cur.key : 'isha');
 }

@@ -3,13 +3,16 @@
 // custom scheme as the program serves it, doing the page's usual work with
 // the least the program adds: a frozen page bridge that answers the start
 // calls from fixed JSON files, and the backend's own media-source shim.
-//   bare_webview <front-end folder> <answers folder>
+//   bare_webview [--page=PAGE] [--size=WxH] [--transparent] <front-end folder> <answers folder>
 // The answers folder holds get_settings.json, app_info.json and one
-// times-YYYY-MM.json per month document.
+// times-YYYY-MM.json per month document. --page shows another page of the
+// folder (the rest measurement's static page), --size gives the window's
+// size and --transparent the widget window's visual and clear background.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <string>
 
 #include "bridge_script.h"
@@ -117,12 +120,57 @@ void serve_file(WebKitURISchemeRequest* request, gpointer folder) {
   g_free(file);
 }
 
+struct Options {
+  gchar* page = nullptr;
+  gchar* size = nullptr;
+  gboolean transparent = FALSE;
+  int width = 272;
+  int height = 96;
+  ~Options() {
+    g_free(page);
+    g_free(size);
+  }
+};
+
+bool parse_options(int& argc, char**& argv, Options& options) {
+  const GOptionEntry entries[] = {
+      {"page", 0, 0, G_OPTION_ARG_STRING, &options.page, "page of the folder to show", "PAGE"},
+      {"size", 0, 0, G_OPTION_ARG_STRING, &options.size, "window size", "WxH"},
+      {"transparent", 0, 0, G_OPTION_ARG_NONE, &options.transparent, "RGBA visual, clear page", nullptr},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
+  GError* error = nullptr;
+  if (!gtk_init_with_args(&argc, &argv, "<front-end folder> <answers folder>", entries, nullptr,
+                          &error)) {
+    g_printerr("%s\n", error != nullptr ? error->message : "cannot start GTK");
+    g_clear_error(&error);
+    return false;
+  }
+  if (options.size != nullptr &&
+      (std::sscanf(options.size, "%dx%d", &options.width, &options.height) != 2 ||
+       options.width < 1 || options.height < 1)) {
+    g_printerr("--size wants WIDTHxHEIGHT\n");
+    return false;
+  }
+  return argc == 3;
+}
+
+// As the program's transparent windows are made.
+void make_transparent(GtkWidget* window, WebKitWebView* view) {
+  if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
+    gtk_widget_set_visual(window, visual);
+  }
+  gtk_widget_set_app_paintable(window, TRUE);
+  const GdkRGBA clear{0, 0, 0, 0};
+  webkit_web_view_set_background_color(view, &clear);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  gtk_init(&argc, &argv);
-  if (argc != 3) {
-    g_printerr("usage: bare_webview <front-end folder> <answers folder>\n");
+  Options options;
+  if (!parse_options(argc, argv, options)) {
+    g_printerr("usage: bare_webview [--page=PAGE] [--size=WxH] [--transparent] "
+               "<front-end folder> <answers folder>\n");
     return 2;
   }
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
@@ -143,13 +191,14 @@ int main(int argc, char** argv) {
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Bare web view");
-  gtk_window_set_default_size(GTK_WINDOW(window), 272, 96);
+  gtk_window_set_default_size(GTK_WINDOW(window), options.width, options.height);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", manager, "website-policies",
                                             policies, "is-controlled-by-automation", automation,
                                             nullptr));
   g_object_unref(policies);
   g_object_unref(manager);
+  if (options.transparent) make_transparent(window, WEBKIT_WEB_VIEW(view));
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   if (automation) {
@@ -163,7 +212,8 @@ int main(int argc, char** argv) {
                      }),
                      view);
   }
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://localhost/index.html");
+  const std::string page = options.page != nullptr ? options.page : "index.html";
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), ("bare://localhost/" + page).c_str());
   gtk_widget_show_all(window);
   gtk_main();
   g_object_unref(context);

@@ -49,7 +49,8 @@ describe('next prayer, countdown, progress and current row', () => {
       await page.clock.runFor(15_000);
       assert.equal(await text(page, '#next-name'), 'Isha');
       assert.equal(await text(page, '#count'), 'in 0:01');
-      assert.equal(await page.locator('#progress').evaluate((n) => n.style.width), '99.98%');
+      // Its last seconds moved the bar by less than a device pixel: it stays as drawn.
+      assert.equal(await page.locator('#progress').evaluate((n) => n.style.width), '99.79%');
     } finally {
       await close();
     }

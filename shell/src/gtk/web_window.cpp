@@ -11,6 +11,7 @@
 #include "monitors.h"
 #include "page_reply.h"
 #include "peloryn/shell/page_origin.h"
+#include "rendering.h"
 #include "window_hints.h"
 
 namespace peloryn::shell::gtk {
@@ -144,6 +145,7 @@ void WebWindow::build() {
                                        app_.automation_allowed() ? TRUE : FALSE, nullptr));
   g_object_unref(policies);
   g_object_unref(manager);
+  apply_rendering_policy(view_);
   if (definition_.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);

@@ -16,6 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string_view>
+
+#include <unistd.h>
 
 #include "ascii_json.h"
 #include "asset_scheme.h"
@@ -23,6 +27,7 @@
 #include "harness.h"
 #include "peloryn/shell/commands.h"
 #include "process.h"
+#include "rendering.h"
 
 namespace peloryn::shell::gtk::test {
 namespace {
@@ -133,6 +138,33 @@ TEST(DesktopExecLine, QuotesWhereTheEntryRulesAsk) {
             "\"/opt/my apps/peloryn\" --autostart");
   EXPECT_EQ(desktop_exec_line({"/tmp/a\"b$c`d\\e"}), "\"/tmp/a\\\"b\\$c\\`d\\\\e\"");
   EXPECT_EQ(desktop_exec_line({"/tmp/100%/p"}), "/tmp/100%%/p");
+}
+
+TEST(SoftwareGl, OnlyWithoutAUsableRenderNodeOrWhenMesaIsToldSo) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("peloryn-dri-" + std::to_string(::getpid()));
+  const auto with_node = dir / "gpu";
+  const auto card_only = dir / "card";
+  std::filesystem::create_directories(with_node);
+  std::filesystem::create_directories(card_only);
+  std::ofstream(with_node / "renderD128").put('\0');
+  std::ofstream(with_node / "card0").put('\0');
+  std::ofstream(card_only / "card0").put('\0');
+  struct Case {
+    std::optional<std::string_view> env;
+    std::filesystem::path dri;
+    bool software;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, with_node, false}, {"0", with_node, false},    {"false", with_node, false},
+      {"", with_node, false},           {"1", with_node, true},     {"true", with_node, true},
+      {std::nullopt, card_only, true},  {std::nullopt, dir / "none", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(software_gl_only(c.env, c.dri), c.software)
+        << (c.env ? std::string(*c.env) : "unset") << " " << c.dri;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // --- start and the asset scheme ---------------------------------------------
@@ -421,6 +453,17 @@ TEST_F(Gtk, TheSetupWindowClosesItselfFromItsPage) {
 
 std::string xprop(unsigned long id) {
   return run_command("xprop -id " + std::to_string(id));
+}
+
+// Without a GPU the views draw on the CPU, not through the software GL.
+TEST_F(Gtk, ViewsDrawOnTheCpuWhenGlIsSoftwareOnly) {
+  const auto policy = webkit_settings_get_hardware_acceleration_policy(
+      webkit_web_view_get_settings(widget()->web_view()));
+  if (software_gl_only()) {
+    EXPECT_EQ(policy, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  } else {
+    EXPECT_NE(policy, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 }
 
 TEST_F(Gtk, WidgetWindowIsADesktopWidgetHiddenUntilShown) {

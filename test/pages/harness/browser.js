@@ -33,13 +33,16 @@ export async function openPage(browser, server, {
   colorScheme = 'light',
   reducedMotion = 'no-preference',
   viewport = { width: 480, height: 900 },
+  deviceScaleFactor = 1,
   answers = {},
   bridge = true,
   windowFailures,
   label = 'widget',
   waitFor = true,
 } = {}) {
-  const context = await browser.newContext({ timezoneId, colorScheme, reducedMotion, viewport, locale: 'en-GB' });
+  const context = await browser.newContext({
+    timezoneId, colorScheme, reducedMotion, viewport, deviceScaleFactor, locale: 'en-GB',
+  });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "data/data.h"
+#include "peloryn/json_reader.h"
 #include "temp_folder.h"
 #include "test_http_server.h"
 
@@ -19,7 +20,7 @@ using testing::read_text;
 using testing::TempFolder;
 using testing::TestHttpServer;
 
-std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(PlainJsonText, PassesOnlyWhatTheFullReaderReadsAlike) {
   const std::vector<std::pair<std::string, bool>> cases = {
@@ -30,8 +31,8 @@ TEST(PlainJsonText, PassesOnlyWhatTheFullReaderReadsAlike) {
       {"\"\xc3\xa9\xe0\xa4\x85\xf0\x9f\x98\x80\"", true},  // é, a Devanagari letter, an emoji
       {"\"\xd8\xa7\xd9\x84\xd9\x82\xd8\xa7\xd9\x87\xd8\xb1\xd8\xa9\"", true},
       {"18446744073709551616", true},  // beyond 64 bits, read as a double
-      {nested(128), true},
-      {nested(129), false},  // deeper: left to the full reader's rule
+      {nested(JSON_DEPTH_LIMIT), true},
+      {nested(JSON_DEPTH_LIMIT + 1), false},  // deeper: the full reader refuses it too
       {"", false},
       {" ", false},
       {"[1,]", false},

@@ -385,18 +385,31 @@ TEST_F(Tray, OtherIdsDoNothing) {
   EXPECT_FALSE(fs::exists(root / "config" / "settings.json"));
 }
 
-// Normalisation recomputes adhan from sound, so the flip stores nothing new,
-// but the change is still applied whole.
-TEST_F(Tray, AdhanIsHandedOnFlippedAndNormalisationHasTheLastWord) {
-  Settings settings = berlin();
-  settings.sound = "chime";
-  store(settings);
-  ASSERT_TRUE(stored().adhan);
-  click("adhan");
-  EXPECT_TRUE(stored().adhan);
-  EXPECT_EQ(stored().sound, "chime");
-  EXPECT_EQ(settings_file().value("adhan", false), true);
-  EXPECT_EQ(events_named("settings-changed").size(), 1u);
+// The item's mark is whether reminders play a sound: a click on the checked
+// item silences them whatever sound was chosen, one on the unchecked item
+// picks the chime.
+TEST_F(Tray, AdhanTurnsTheReminderSoundOffAndOn) {
+  struct Case {
+    std::string before, after;
+  };
+  ASSERT_TRUE(create_tray_icon(app).ok());
+  for (const auto& [before, after] :
+       std::vector<Case>{{"chime", "off"}, {"adhan", "off"}, {"off", "chime"}}) {
+    Settings settings = berlin();
+    settings.sound = before;
+    store(settings);
+    app.clear_records();
+    click("adhan");
+    EXPECT_EQ(stored().sound, after) << before;
+    EXPECT_EQ(stored().adhan, after != "off") << before;
+    EXPECT_EQ(settings_file().value("sound", ""), after) << before;
+    EXPECT_EQ(settings_file().value("adhan", before == "off"), after != "off") << before;
+    ASSERT_NE(find_entry(last_set_menu().entries, "adhan"), nullptr) << before;
+    EXPECT_EQ(find_entry(last_set_menu().entries, "adhan")->checked, after != "off") << before;
+    const auto changed = events_named("settings-changed");
+    ASSERT_EQ(changed.size(), 1u) << before;
+    EXPECT_EQ(changed[0].payload.at("sound"), after) << before;
+  }
 }
 
 TEST_F(Tray, OnlyALeftButtonReleaseTogglesTheWidget) {

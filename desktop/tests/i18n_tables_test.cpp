@@ -130,9 +130,9 @@ TEST(I18nTables, EnglishHasTheSectionsKeysAndPlaceholdersTheProgramReads) {
                                       "Egyptian", "Karachi", "UmmAlQura", "Dubai", "Kuwait",
                                       "Qatar", "Singapore", "Tehran", "Turkey", "UOIF"}));
   EXPECT_EQ(en["site"].size(), 16u);
-  EXPECT_EQ(en["app"].size(), 63u);
+  EXPECT_EQ(en["app"].size(), 64u);
   EXPECT_EQ(5 + en["prayers"].size() + en["methods"].size() + en["site"].size() + en["app"].size(),
-            103u);
+            104u);
 
   using Set = std::multiset<std::string>;
   const struct {

@@ -215,3 +215,23 @@ test('the tray menu\'s update check posts a notification', async () => {
   });
   assert.equal(posted.summary.data, 'Peloryn');
 });
+
+test('the tray menu\'s sound item turns the reminder sound off and on', async () => {
+  const bus = await until('the program on the session bus', () => busNameOf(programPid, session.env));
+  const settingsFile = path.join(session.configDir, 'settings.json');
+  const soundItem = () => {
+    const menuPath = menuPathOf(bus, session.env);
+    const item = menuPath && menuItems(bus, menuPath, session.env).find((i) => i.label === 'Play a sound with reminders');
+    return item ? { menuPath, ...item } : null;
+  };
+  const start = await until('the sound item', soundItem);
+  assert.equal(start.checked, readJson(settingsFile).sound !== 'off');
+  // Each click flips the stored sound, and the rebuilt menu shows the new mark.
+  for (const expected of start.checked ? ['off', 'chime'] : ['chime', 'off']) {
+    const item = await until('the sound item', soundItem);
+    const clicked = clickMenuItem(bus, item.menuPath, item.id, session.env);
+    assert.equal(clicked.code, 0, clicked.err);
+    await until(`sound "${expected}" in settings.json`, () => readJson(settingsFile).sound === expected);
+    await until(`the mark for "${expected}"`, () => soundItem()?.checked === (expected !== 'off'));
+  }
+});

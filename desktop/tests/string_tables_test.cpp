@@ -219,6 +219,10 @@ TEST(TranslateArgs, FillsNamedPlaceholdersInOrder) {
       {"tr", "notifySoon", {{"prayer", "İkindi"}, {"n", "5"}}, "İkindi vaktine 5 dakika kaldı."},
       {"ur", "notifySoon", {{"prayer", "عصر"}, {"n", "5"}}, "5 منٹ میں عصر کا وقت ہوگا۔"},
       {"XX", "before", {{"n", "15"}}, "15 minutes before"},
+      // Arabic counts of three to ten take the plural.
+      {"ar", "before", {{"n", "5"}}, "قبل 5 دقائق"},
+      {"ar", "before", {{"n", "10"}}, "قبل 10 دقائق"},
+      {"ar", "notifySoon", {{"prayer", "العصر"}, {"n", "5"}}, "يحين وقت صلاة العصر بعد 5 دقائق."},
       // No pairs, or pairs that name no placeholder of the text.
       {"en", "notifySoon", {}, "{prayer} begins in {n} minutes."},
       {"en", "notifySoon", {{"prayer", "Isha"}}, "Isha begins in {n} minutes."},

@@ -19,7 +19,8 @@ struct ScriptedResponse {
   int status = 200;
   std::string body;
   std::string content_type = "application/json";
-  // Held before the answer; cut short when the server stops.
+  // Held before the answer; cut short when the server stops or the test
+  // releases held answers.
   std::chrono::milliseconds delay{0};
 };
 
@@ -63,6 +64,16 @@ class TestHttpServer {
     }
   }
 
+  // Ends the hold of every answer, now and later: a test that must see a
+  // request still waiting holds it with a long delay and then releases it.
+  void release_held() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    wake_.notify_all();
+  }
+
   int port() const { return port_; }
   std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
@@ -93,7 +104,7 @@ class TestHttpServer {
       if (const auto found = scripts_.find(request.path); found != scripts_.end()) {
         script = found->second;
       }
-      wake_.wait_for(lock, script.delay, [this] { return stopping_; });
+      wake_.wait_for(lock, script.delay, [this] { return stopping_ || released_; });
     }
     response.status = script.status;
     response.set_content(script.body, script.content_type.c_str());
@@ -105,6 +116,7 @@ class TestHttpServer {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  bool released_ = false;
   std::map<std::string, ScriptedResponse> scripts_;
   std::vector<RecordedRequest> requests_;
 };

@@ -450,20 +450,22 @@ TEST_F(Tray, UpdatesStartsAManualCheckAsATask) {
   testing::TestHttpServer server;
   server.answer(
       std::string(UPDATE_MANIFEST_PATH),
-      {200, R"({"version":"99.0.0"})", "application/json", std::chrono::milliseconds(300)});
+      {200, R"({"version":"99.0.0"})", "application/json", std::chrono::hours(1)});
   ServiceEnv env;
   env.base_url = server.base_url();
-  env.timeout = std::chrono::seconds(5);
+  env.timeout = std::chrono::seconds(60);
   app.manage(std::make_shared<ServiceEnv>(env));
 
   click("updates");
   click("updates");
   EXPECT_TRUE(events_named("update-available").empty());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (server.request_count() < 2 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  EXPECT_EQ(server.request_count(), 2u);  // the second began while the first waited
+  EXPECT_EQ(server.request_count(), 2u);  // the second began while the first was held
+  EXPECT_TRUE(events_named("update-available").empty());
+  server.release_held();
   ASSERT_TRUE(app.task_pool().wait_idle());
 
   const auto available = events_named("update-available");

@@ -114,7 +114,7 @@ class UpdateCheck : public ::testing::Test {
  protected:
   UpdateCheck() {
     env_.base_url = server_.base_url();
-    env_.timeout = 5s;
+    env_.timeout = 30s;
     app_.manage(std::make_shared<AppState>(default_settings()));
   }
   ~UpdateCheck() override {

@@ -161,8 +161,10 @@ test('a sound asked for by "play-sound" reaches its playing state', async () => 
     });
     await __PELORYN__.invoke('event:emit', { event: 'play-sound', payload: 'sunni', target: 'widget' });
     const state = await playing;
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    state.stopShown = !document.getElementById('stop').hidden;
+    const stop = document.getElementById('stop');
+    const shownBy = Date.now() + 10000;
+    while (stop.hidden && Date.now() < shownBy) await new Promise((resolve) => setTimeout(resolve, 20));
+    state.stopShown = !stop.hidden;
     return state;`);
   assert.deepEqual(played, { playing: true, blob: true, stopShown: true });
 });

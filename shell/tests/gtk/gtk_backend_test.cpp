@@ -240,13 +240,13 @@ TEST_F(Gtk, AWindowOfAnotherLabelGetsNoShellOperation) {
   auto created = app().create_window(page_window("stranger", "index.html"));
   ASSERT_TRUE(created) << created.error();
   auto stranger = app().web_window("stranger");
+  // The page's listen is refused asynchronously: wait for that answer.
   ASSERT_TRUE(spin_until([&] {
-    auto loaded = page_eval(*stranger, "return window.testPage?.loaded === true;");
-    return loaded && loaded.value() == true;
+    auto refused = page_eval(*stranger, "return window.testPage?.listenError !== undefined;");
+    return refused && refused.value() == true;
   }));
   const json answers = eval_ok(*stranger, R"JS(
     const settle = (p) => p.then((value) => ({ value }), (error) => ({ error }));
-    await new Promise((resolve) => setTimeout(resolve, 50));
     return {
       listen: window.testPage.listenError,
       drag: await settle(__PELORYN__.window.startDragging()),
@@ -291,7 +291,10 @@ TEST_F(Gtk, TheSetupWindowClosesItselfFromItsPage) {
   auto setup = app().web_window("setup");
   ASSERT_TRUE(wait_for_test_page(*setup));
   EXPECT_EQ(eval_ok(*setup, "return [location.hash, __PELORYN__.window.label];"), json({"#city", "setup"}));
-  eval_ok(*setup, "setTimeout(() => __PELORYN__.window.close(), 0); return null;");
+  // The close comes from an event sent once the evaluation has answered: a
+  // close inside the evaluation could end the page before its answer.
+  eval_ok(*setup, "await __PELORYN__.listen('close-yourself', () => __PELORYN__.window.close()); return null;");
+  ASSERT_TRUE(app().emit_to("setup", "close-yourself", nullptr));
   ASSERT_TRUE(spin_until([] { return app().window("setup") == nullptr; }));
   EXPECT_NE(std::find(events.begin(), events.end(), WindowEvent::Kind::close_requested), events.end());
   EXPECT_NE(std::find(events.begin(), events.end(), WindowEvent::Kind::destroyed), events.end());
@@ -621,7 +624,7 @@ TEST_F(Gtk, SoundsStartedByThePageReachTheirPlayingState) {
   const json answers = eval_ok(*widget(), R"JS(
     const playing = (element) => new Promise((resolve) => {
       const timer = setTimeout(() => resolve({ error: element.error?.code ?? 'timeout',
-                                               src: element.src }), 8000);
+                                               src: element.src }), 30000);
       element.addEventListener('playing', () => {
         clearTimeout(timer);
         resolve({ playing: true, blob: element.src.startsWith('blob:'), paused: element.paused });

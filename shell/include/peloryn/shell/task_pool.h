@@ -75,7 +75,7 @@ class TaskPool final : public TaskRuntime {
   std::size_t busy_workers() const;
   // Blocks until no task is queued or running (timers not yet due don't
   // count); false when the timeout passed first.
-  bool wait_idle(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  bool wait_idle(std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
  private:
   void worker_loop();

@@ -184,7 +184,11 @@ TEST_F(Tray, TheMenuHasTheEntriesInOrderWithTheirLabelsAndMarks) {
                                    "  check[ ] notify_10 \"10 minutes before\"",
                                    "  check[ ] notify_15 \"15 minutes before\"",
                                    "check[ ] adhan \"Play a sound with reminders\"",
-                                   "check[x] autostart \"Start with Windows\"",
+                                   std::string("check[x] autostart \"") +
+                                       (std::string_view(PELORYN_WORDING) == "windows"
+                                            ? "Start with Windows"
+                                            : "Start at login") +
+                                       "\"",
                                    "submenu size \"Size\"",
                                    "  check[x] size_small \"Small\"",
                                    "  check[ ] size_medium \"Medium\"",

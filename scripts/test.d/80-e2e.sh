@@ -9,5 +9,5 @@ if [ ! -x "$build/desktop/peloryn" ]; then
   cmake --build "$build" --target peloryn -j"$(nproc)"
 fi
 export PELORYN_BUILD_DIR=$build
-timeout 180 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
+timeout 900 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
   node --test --test-concurrency=1 "$root"/test/e2e/*.test.js

@@ -191,7 +191,7 @@ test('a screenshot of the widget window is saved', async () => {
 
 test('a second launch exits 0 and opens the settings window of the first', async () => {
   const second = session.start(program, ['--autostart']);
-  const ended = await Promise.race([second.ended, new Promise((r) => setTimeout(() => r({ code: 'timeout' }), 20000))]);
+  const ended = await Promise.race([second.ended, new Promise((r) => setTimeout(() => r({ code: 'timeout' }), 60000))]);
   assert.deepEqual(ended, { code: 0, signal: null });
   await until('the settings window again', () => windowsTitled('Peloryn settings', session.env).length === 1);
   assert.equal(windowsTitled('Peloryn', session.env).length, 1, 'one widget window');

@@ -1,6 +1,7 @@
 # The embedded asset table: peloryn_asset_gen (a host program) turns the 32
 # files of the web front end into asset_table.cpp in the build folder, which
-# goes into peloryn_native. Nothing of src/ is read at run time.
+# goes into peloryn_native. Nothing of src/ is read at run time. The string
+# tables come with the platform's wording (cmake/i18n_wording.cmake).
 
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 
@@ -27,14 +28,18 @@ set(PELORYN_HASHED_SCRIPTS js/setup.js js/widget.js js/clock.js js/core.js js/cr
 set(PELORYN_WINDOW_ICON ${CMAKE_CURRENT_SOURCE_DIR}/icons/32x32.png)
 
 list(TRANSFORM PELORYN_ASSET_FILES PREPEND ${PELORYN_FRONTEND_DIR}/ OUTPUT_VARIABLE asset_inputs)
+set(asset_tables ${PELORYN_ASSET_FILES})
+list(FILTER asset_tables INCLUDE REGEX "^i18n/")
+list(TRANSFORM asset_tables PREPEND ${PELORYN_I18N_TABLES_DIR}/)
 set(asset_table ${CMAKE_CURRENT_BINARY_DIR}/generated/asset_table.cpp)
 add_custom_command(
   OUTPUT ${asset_table}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
   COMMAND peloryn_asset_gen --out ${asset_table} --root ${PELORYN_FRONTEND_DIR}
+          --over ${PELORYN_I18N_TABLES_DIR}
           --icon ${PELORYN_WINDOW_ICON} --hash ${PELORYN_HASHED_SCRIPTS}
           --files ${PELORYN_ASSET_FILES}
-  DEPENDS peloryn_asset_gen ${asset_inputs} ${PELORYN_WINDOW_ICON}
+  DEPENDS peloryn_asset_gen ${asset_inputs} ${asset_tables} ${PELORYN_WINDOW_ICON}
   COMMENT "Compressing the web front end into the asset table"
   VERBATIM)
 target_sources(peloryn_native PRIVATE ${asset_table})

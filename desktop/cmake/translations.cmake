@@ -1,6 +1,7 @@
-# The native string tables: the very bytes of src/i18n/<code>.json, written
-# into translation_sources.cpp in the build folder at build time, so the pages
-# and the native side can never drift apart.
+# The native string tables: the very bytes of i18n/<code>.json as the pages
+# get them (src/i18n with the platform's wording, cmake/i18n_wording.cmake),
+# written into translation_sources.cpp in the build folder at build time, so
+# the pages and the native side can never drift apart.
 #
 # This file has two roles. Included from desktop/CMakeLists.txt it adds the
 # build step to peloryn_native; run with `cmake -P` it is that build step
@@ -23,7 +24,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   endforeach()
   list(LENGTH langs count)
   file(WRITE "${PELORYN_I18N_OUT}.tmp"
-"// Generated from src/i18n/*.json by desktop/cmake/translations.cmake. Do not edit.
+"// Generated from the string tables by desktop/cmake/translations.cmake. Do not edit.
 #include \"string_tables/translation_sources.h\"
 
 namespace peloryn {
@@ -45,7 +46,7 @@ endif()
 
 # The order of LANGS.
 set(PELORYN_I18N_LANGS en fr de nl tr ar ur sv da)
-set(PELORYN_I18N_DIR ${PROJECT_SOURCE_DIR}/src/i18n)
+set(PELORYN_I18N_DIR ${PELORYN_I18N_TABLES_DIR}/i18n)
 set(PELORYN_TRANSLATION_SOURCES_CPP ${CMAKE_CURRENT_BINARY_DIR}/generated/translation_sources.cpp)
 
 list(TRANSFORM PELORYN_I18N_LANGS PREPEND ${PELORYN_I18N_DIR}/ OUTPUT_VARIABLE i18n_inputs)
@@ -76,6 +77,8 @@ target_include_directories(string_tables_tsan_test PRIVATE ${PROJECT_SOURCE_DIR}
 target_link_libraries(string_tables_tsan_test PRIVATE
   nlohmann_json::nlohmann_json GTest::gtest_main Threads::Threads)
 target_compile_definitions(string_tables_tsan_test PRIVATE
-  PELORYN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELORYN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  PELORYN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELORYN_BINARY_DIR="${PROJECT_BINARY_DIR}"
+  PELORYN_WORDING="${PELORYN_WORDING}" PELORYN_I18N_VARIANTS_DIR="${PELORYN_I18N_VARIANTS_DIR}")
+add_dependencies(string_tables_tsan_test peloryn_i18n_variants)
 target_compile_options(string_tables_tsan_test PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
 target_link_options(string_tables_tsan_test PRIVATE -fsanitize=thread)

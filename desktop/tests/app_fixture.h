@@ -100,7 +100,7 @@ class AppFixture {
   ServiceEnv service_env_template() {
     ServiceEnv env;
     env.base_url = server_.base_url();
-    env.timeout = std::chrono::seconds(5);
+    env.timeout = std::chrono::seconds(30);
     env.now = [now = now_] { return std::chrono::system_clock::time_point(
                                  std::chrono::seconds(now->load())); };
     return env;

@@ -39,8 +39,16 @@ const std::array<std::string, 32> kKeys = {
     "/fonts/LICENSE-SourceSans3.txt", "/fonts/LICENSE-NotoNaskhArabic.txt", "/sounds/chime.wav",
     "/sounds/adhan-sunni.ogg", "/sounds/adhan-fajr.ogg", "/sounds/adhan-shia.ogg"};
 
+// The string tables are made at build time with the platform's wording.
+std::filesystem::path source_path(const std::string& key) {
+  if (key.starts_with("/i18n/")) {
+    return std::filesystem::path(PELORYN_I18N_VARIANTS_DIR) / PELORYN_WORDING / key.substr(1);
+  }
+  return kFrontEnd / key.substr(1);
+}
+
 Bytes read_source(const std::string& key) {
-  std::ifstream in(kFrontEnd / key.substr(1), std::ios::binary);
+  std::ifstream in(source_path(key), std::ios::binary);
   EXPECT_TRUE(in) << key;
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

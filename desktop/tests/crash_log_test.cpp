@@ -82,7 +82,9 @@ TEST_F(CrashLog, ADeletedLogsFolderIsMadeAgain) {
   hook(shell::FatalInfo{"two", where});
   const std::string text = log_text();
   EXPECT_EQ(text.rfind("[5] Peloryn 0.1.7: ", 0), 0u);
-  EXPECT_EQ(text.find("one"), std::string::npos);
+  // The record's own text: the log also holds this file's path, which may
+  // contain any word.
+  EXPECT_EQ(text.find(":\none\n"), std::string::npos);
   EXPECT_NE(text.find(":\ntwo\n"), std::string::npos);
 }
 

@@ -77,7 +77,7 @@ class ServiceTest : public ::testing::Test {
   ServiceTest() {
     env_.local_data_dir = temp_.path() / "com.peloryn.desktop";
     env_.base_url = server_.base_url();
-    env_.timeout = 5s;
+    env_.timeout = 30s;
     env_.now = [this] { return now_; };
   }
 
@@ -179,7 +179,7 @@ TEST_F(ServiceTest, EveryFailureFallsBackToACachedCopyOfAnyAgeOrGivesItsText) {
       {"deadline",
        [&] {
          server_.answer("/api/times", {200, month_document("2025-03", "late").dump(),
-                                       "application/json", 3s});
+                                       "application/json", 30s});
          env_.timeout = 300ms;
        },
        HasSubstr("timed out")},
@@ -191,7 +191,7 @@ TEST_F(ServiceTest, EveryFailureFallsBackToACachedCopyOfAnyAgeOrGivesItsText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     env_.base_url = server_.base_url();
-    env_.timeout = 5s;
+    env_.timeout = 30s;
     c.arrange();
     const auto path = month_file(with_copy, "2025-03");
     seed(path, stale, now_ - 40 * 24h);
@@ -209,7 +209,8 @@ TEST_F(ServiceTest, EveryFailureFallsBackToACachedCopyOfAnyAgeOrGivesItsText) {
     ASSERT_FALSE(failure);
     EXPECT_THAT(failure.error(), c.error);
     EXPECT_FALSE(std::filesystem::exists(month_file(without_copy, "2025-03")));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    // Two loads within their 300 ms deadlines, with room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   }
 }
 

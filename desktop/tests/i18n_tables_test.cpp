@@ -130,9 +130,9 @@ TEST(I18nTables, EnglishHasTheSectionsKeysAndPlaceholdersTheProgramReads) {
                                       "Egyptian", "Karachi", "UmmAlQura", "Dubai", "Kuwait",
                                       "Qatar", "Singapore", "Tehran", "Turkey", "UOIF"}));
   EXPECT_EQ(en["site"].size(), 16u);
-  EXPECT_EQ(en["app"].size(), 63u);
+  EXPECT_EQ(en["app"].size(), 64u);
   EXPECT_EQ(5 + en["prayers"].size() + en["methods"].size() + en["site"].size() + en["app"].size(),
-            103u);
+            104u);
 
   using Set = std::multiset<std::string>;
   const struct {
@@ -221,6 +221,49 @@ TEST(I18nTables, TheCheckCatchesADroppedKeyOrPlaceholder) {
     EXPECT_THAT(problems(en, spoilt), Not(IsEmpty())) << spoiler.what;
   }
   EXPECT_THAT(problems(en, ordered_json()), Not(IsEmpty()));
+}
+
+std::string variant_text(const std::string& wording, const std::string& code) {
+  return read_file(std::string(PELORYN_I18N_VARIANTS_DIR) + "/" + wording + "/i18n/" + code +
+                   ".json");
+}
+
+// The Windows wording is src/i18n byte for byte.
+TEST(I18nWording, WindowsKeepsTheTablesAsTheyAre) {
+  for (const Head& head : kHeads) {
+    SCOPED_TRACE(head.code);
+    const std::string text = variant_text("windows", head.code);
+    ASSERT_FALSE(text.empty());
+    EXPECT_TRUE(text == table_text(head.code));
+  }
+}
+
+// The Linux wording changes the two texts that name Windows, in every
+// language, and nothing else: same form, keys and placeholders.
+TEST(I18nWording, LinuxReplacesOnlyTheTextsThatNameWindows) {
+  const ordered_json en = parse(variant_text("linux", "en"));
+  ASSERT_TRUE(en.is_object());
+  EXPECT_EQ(en["app"]["autostart"], "Start at login");
+  EXPECT_EQ(en["app"]["matchWindows"], "Match the system");
+  for (const Head& head : kHeads) {
+    SCOPED_TRACE(head.code);
+    const std::string text = variant_text("linux", head.code);
+    const ordered_json linux = parse(text);
+    ASSERT_FALSE(linux.is_discarded());
+    EXPECT_EQ(text, linux.dump(2) + "\n");
+    EXPECT_THAT(problems(en, linux), IsEmpty());
+    for (const char* section : kSections) {
+      for (const auto& [key, value] : linux[section].items()) {
+        EXPECT_EQ(value.get<std::string>().find("Windows"), std::string::npos) << key;
+      }
+    }
+    ordered_json windows = parse(table_text(head.code));
+    for (const char* key : {"autostart", "matchWindows"}) {
+      EXPECT_NE(linux["app"][key], windows["app"][key]) << key;
+      windows["app"][key] = linux["app"][key];
+    }
+    EXPECT_EQ(linux, windows) << "any other text differs";
+  }
 }
 
 }  // namespace

@@ -90,8 +90,9 @@ TEST_F(Commands, NamesMatchExactlyAndArgumentsAreCheckedBeforeTheBody) {
 }
 
 TEST_F(Commands, InlineCommandsAnswerBeforeTheDispatcherReturnsTaskCommandsLater) {
-  server_.answer("/api/locate", {200, R"({"city":"somewhere"})", "application/json", 300ms});
-  const auto located = app_->call_from_page("widget", "locate");
+  // Held until released, so the checks below cannot race the answer.
+  server_.answer("/api/locate", {200, R"({"city":"somewhere"})", "application/json", 1h});
+  const auto located = app_->call_from_page("setup", "locate");
   const auto info = app_->call_from_page("widget", "app_info");
   // One pump runs both dispatches on this (the main) thread.
   EXPECT_EQ(app_->pump(), 2u);
@@ -102,6 +103,7 @@ TEST_F(Commands, InlineCommandsAnswerBeforeTheDispatcherReturnsTaskCommandsLater
   EXPECT_TRUE(invoke("get_settings").ok());
   EXPECT_FALSE(located->answered());
 
+  server_.release_held();
   ASSERT_TRUE(app_->run_until([&] { return located->answered(); }));
   ASSERT_TRUE(located->answer()->ok());
   EXPECT_EQ(located->answer()->value(), json({{"city", "somewhere"}}));

@@ -75,14 +75,15 @@ std::string read_file(const std::string& path) {
   return bytes.str();
 }
 
-TEST(TranslationSources, AreTheFrontEndFilesByteForByteInLangsOrder) {
+// The tables the pages get: src/i18n with the platform's wording.
+TEST(TranslationSources, AreThePagesTablesByteForByteInLangsOrder) {
   const char* const langs[] = {"en", "fr", "de", "nl", "tr", "ar", "ur", "sv", "da"};
   ASSERT_EQ(TRANSLATION_SOURCES.size(), std::size(langs));
   for (std::size_t i = 0; i < TRANSLATION_SOURCES.size(); ++i) {
     SCOPED_TRACE(langs[i]);
     EXPECT_EQ(TRANSLATION_SOURCES[i].code, langs[i]);
-    const std::string file =
-        read_file(std::string(PELORYN_SOURCE_DIR) + "/src/i18n/" + langs[i] + ".json");
+    const std::string file = read_file(std::string(PELORYN_I18N_VARIANTS_DIR) + "/" +
+                                       PELORYN_WORDING + "/i18n/" + langs[i] + ".json");
     ASSERT_FALSE(file.empty());
     EXPECT_TRUE(TRANSLATION_SOURCES[i].text == file);  // not printed: 10 kB each
   }
@@ -129,6 +130,15 @@ TEST(Translate, FindsTheLanguageThenEnglishThenTheKey) {
     SCOPED_TRACE(std::string(c.lang) + "/" + c.section + "/" + c.key);
     EXPECT_EQ(translate(c.lang, c.section, c.key), c.expected);
   }
+}
+
+// The platform's name appears only in the wording of its own build.
+TEST(Translate, NamesThePlatformItWasBuiltFor) {
+  const bool windows = std::string_view(PELORYN_WORDING) == "windows";
+  EXPECT_EQ(translate("en", "app", "autostart"), windows ? "Start with Windows" : "Start at login");
+  EXPECT_EQ(translate("en", "app", "matchWindows"), windows ? "Match Windows" : "Match the system");
+  EXPECT_EQ(translate("de", "app", "autostart"),
+            windows ? "Mit Windows starten" : "Bei der Anmeldung starten");
 }
 
 TEST(LookupTranslation, GivesNothingOutsideTheExactCode) {
@@ -219,6 +229,10 @@ TEST(TranslateArgs, FillsNamedPlaceholdersInOrder) {
       {"tr", "notifySoon", {{"prayer", "İkindi"}, {"n", "5"}}, "İkindi vaktine 5 dakika kaldı."},
       {"ur", "notifySoon", {{"prayer", "عصر"}, {"n", "5"}}, "5 منٹ میں عصر کا وقت ہوگا۔"},
       {"XX", "before", {{"n", "15"}}, "15 minutes before"},
+      // Arabic counts of three to ten take the plural.
+      {"ar", "before", {{"n", "5"}}, "قبل 5 دقائق"},
+      {"ar", "before", {{"n", "10"}}, "قبل 10 دقائق"},
+      {"ar", "notifySoon", {{"prayer", "العصر"}, {"n", "5"}}, "يحين وقت صلاة العصر بعد 5 دقائق."},
       // No pairs, or pairs that name no placeholder of the text.
       {"en", "notifySoon", {}, "{prayer} begins in {n} minutes."},
       {"en", "notifySoon", {{"prayer", "Isha"}}, "Isha begins in {n} minutes."},

@@ -20,7 +20,8 @@ struct ScriptedResponse {
   int status = 200;
   std::string body;
   std::string content_type = "application/json";
-  // Held before the answer; cut short when the server stops.
+  // Held before the answer; cut short when the server stops or the test
+  // releases held answers.
   std::chrono::milliseconds delay{0};
   // When set, the answer never ends: the body is sent again and again as
   // chunks without a length, with this pause before each, until the client
@@ -68,6 +69,16 @@ class TestHttpServer {
     }
   }
 
+  // Ends the hold of every answer, now and later: a test that must see a
+  // request still waiting holds it with a long delay and then releases it.
+  void release_held() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    wake_.notify_all();
+  }
+
   int port() const { return port_; }
   std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
@@ -98,7 +109,7 @@ class TestHttpServer {
       if (const auto found = scripts_.find(request.path); found != scripts_.end()) {
         script = found->second;
       }
-      wake_.wait_for(lock, script.delay, [this] { return stopping_; });
+      wake_.wait_for(lock, script.delay, [this] { return stopping_ || released_; });
     }
     response.status = script.status;
     if (script.endless_pause) {
@@ -126,6 +137,7 @@ class TestHttpServer {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  bool released_ = false;
   std::map<std::string, ScriptedResponse> scripts_;
   std::vector<RecordedRequest> requests_;
 };

@@ -184,7 +184,11 @@ TEST_F(Tray, TheMenuHasTheEntriesInOrderWithTheirLabelsAndMarks) {
                                    "  check[ ] notify_10 \"10 minutes before\"",
                                    "  check[ ] notify_15 \"15 minutes before\"",
                                    "check[ ] adhan \"Play a sound with reminders\"",
-                                   "check[x] autostart \"Start with Windows\"",
+                                   std::string("check[x] autostart \"") +
+                                       (std::string_view(PELORYN_WORDING) == "windows"
+                                            ? "Start with Windows"
+                                            : "Start at login") +
+                                       "\"",
                                    "submenu size \"Size\"",
                                    "  check[x] size_small \"Small\"",
                                    "  check[ ] size_medium \"Medium\"",
@@ -385,18 +389,31 @@ TEST_F(Tray, OtherIdsDoNothing) {
   EXPECT_FALSE(fs::exists(root / "config" / "settings.json"));
 }
 
-// Normalisation recomputes adhan from sound, so the flip stores nothing new,
-// but the change is still applied whole.
-TEST_F(Tray, AdhanIsHandedOnFlippedAndNormalisationHasTheLastWord) {
-  Settings settings = berlin();
-  settings.sound = "chime";
-  store(settings);
-  ASSERT_TRUE(stored().adhan);
-  click("adhan");
-  EXPECT_TRUE(stored().adhan);
-  EXPECT_EQ(stored().sound, "chime");
-  EXPECT_EQ(settings_file().value("adhan", false), true);
-  EXPECT_EQ(events_named("settings-changed").size(), 1u);
+// The item's mark is whether reminders play a sound: a click on the checked
+// item silences them whatever sound was chosen, one on the unchecked item
+// picks the chime.
+TEST_F(Tray, AdhanTurnsTheReminderSoundOffAndOn) {
+  struct Case {
+    std::string before, after;
+  };
+  ASSERT_TRUE(create_tray_icon(app).ok());
+  for (const auto& [before, after] :
+       std::vector<Case>{{"chime", "off"}, {"adhan", "off"}, {"off", "chime"}}) {
+    Settings settings = berlin();
+    settings.sound = before;
+    store(settings);
+    app.clear_records();
+    click("adhan");
+    EXPECT_EQ(stored().sound, after) << before;
+    EXPECT_EQ(stored().adhan, after != "off") << before;
+    EXPECT_EQ(settings_file().value("sound", ""), after) << before;
+    EXPECT_EQ(settings_file().value("adhan", before == "off"), after != "off") << before;
+    ASSERT_NE(find_entry(last_set_menu().entries, "adhan"), nullptr) << before;
+    EXPECT_EQ(find_entry(last_set_menu().entries, "adhan")->checked, after != "off") << before;
+    const auto changed = events_named("settings-changed");
+    ASSERT_EQ(changed.size(), 1u) << before;
+    EXPECT_EQ(changed[0].payload.at("sound"), after) << before;
+  }
 }
 
 TEST_F(Tray, OnlyALeftButtonReleaseTogglesTheWidget) {
@@ -437,20 +454,22 @@ TEST_F(Tray, UpdatesStartsAManualCheckAsATask) {
   testing::TestHttpServer server;
   server.answer(
       std::string(UPDATE_MANIFEST_PATH),
-      {200, R"({"version":"99.0.0"})", "application/json", std::chrono::milliseconds(300)});
+      {200, R"({"version":"99.0.0"})", "application/json", std::chrono::hours(1)});
   ServiceEnv env;
   env.base_url = server.base_url();
-  env.timeout = std::chrono::seconds(5);
+  env.timeout = std::chrono::seconds(60);
   app.manage(std::make_shared<ServiceEnv>(env));
 
   click("updates");
   click("updates");
   EXPECT_TRUE(events_named("update-available").empty());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (server.request_count() < 2 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  EXPECT_EQ(server.request_count(), 2u);  // the second began while the first waited
+  EXPECT_EQ(server.request_count(), 2u);  // the second began while the first was held
+  EXPECT_TRUE(events_named("update-available").empty());
+  server.release_held();
   ASSERT_TRUE(app.task_pool().wait_idle());
 
   const auto available = events_named("update-available");

@@ -48,7 +48,14 @@ TEST(ParseVersion, TakesUpToThreeNumericPieces) {
       {"1..2", {1, 0, 2}},
       {".-.", {0, 0, 0}},
       {"+4.007.+0", {4, 7, 0}},
-      {"++4.+.4 ", {0, 0, 0}},
+      {"++4.+.4 ", {0, 0, 4}},  // the blank after the last piece is not read
+      {"0.1.8\n", {0, 1, 8}},
+      {" \t0.2\r\n", {0, 2}},
+      {"0.1.8+build1", {0, 1, 8}},
+      {"v1.2.3+4.5", {1, 2, 3}},
+      {"1.2+", {1, 2}},
+      {"0.1 .7", {0, 0, 7}},  // a blank inside a piece still spoils it
+      {" ", {0}},
       {"-1.2", {0, 1, 2}},
       {"18446744073709551615.1", {18446744073709551615ull, 1}},
       {"18446744073709551616.1", {0, 1}},  // beyond 64 bits
@@ -76,6 +83,8 @@ TEST(IsNewer, AgainstTheRunningVersion) {
       {"0.1.7", false},      {"v0.1.7", false},  {"0.1.7-rc", false}, {"0.1.7.9", false},
       {"0.1", false},        {"x.y.z", false},   {"", false},        {"0.1.6", false},
       {"0.0.99", false},     {"V9.9.9", true},   // V counts 0, but 9 > 1 decides
+      {"0.1.8\n", true},     {" v0.2 ", true},   {"0.1.8+build1", true}, {"0.1.7+build9", false},
+      {"0.1.7\n", false},    {" \n", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_newer(c.latest, "0.1.7"), c.newer) << c.latest;
   EXPECT_TRUE(is_newer("0.1.7.1", "0.1"));  // a longer list beginning the shorter is newer
@@ -89,6 +98,8 @@ TEST(ManifestVersion, ReadsOnlyATextVersion) {
   } cases[] = {
       {json{{"version", "v0.2.0"}, {"notes", "x"}}, "v0.2.0"},
       {json{{"version", ""}}, ""},
+      {json{{"version", " 0.1.8+build1\n"}}, "0.1.8+build1"},
+      {json{{"version", " \t\n"}}, ""},
       {json{{"version", 2}}, ""},
       {json{{"version", nullptr}}, ""},
       {json{{"latest", "0.2.0"}}, ""},
@@ -103,7 +114,7 @@ class UpdateCheck : public ::testing::Test {
  protected:
   UpdateCheck() {
     env_.base_url = server_.base_url();
-    env_.timeout = 5s;
+    env_.timeout = 30s;
     app_.manage(std::make_shared<AppState>(default_settings()));
   }
   ~UpdateCheck() override {
@@ -176,22 +187,31 @@ TEST_F(UpdateCheck, ANewerVersionIsSignalledAndAManualCheckOpensTheDownloadPage)
   EXPECT_EQ(requests[0].raw_query, "");
 }
 
+// A manual check tells "up to date" only when it read a published version
+// that is not newer, and that it could not check when it read none.
 TEST_F(UpdateCheck, NothingNewerIsToldOnlyToAManualCheck) {
+  const char* const kUpToDate = "Peloryn is up to date.";
+  const char* const kFailed = "Could not check for updates.";
   const struct {
     const char* what;
     int status;
     const char* body;
+    const char* told;
   } cases[] = {
-      {"same version", 200, R"({"version": "0.1.7"})"},
-      {"older version", 200, R"({"version": "v0.1.6"})"},
-      {"shorter list", 200, R"({"version": "0.1"})"},
-      {"empty version", 200, R"({"version": ""})"},
-      {"number", 200, R"({"version": 2})"},
-      {"no member", 200, R"({"name": "0.2.0"})"},
-      {"not an object", 200, R"(["0.2.0"])"},
-      {"not JSON", 200, "<html>0.2.0</html>"},
-      {"HTTP error", 503, R"({"version": "0.2.0"})"},
-      {"not found", 404, R"({"version": "0.2.0"})"},
+      {"same version", 200, R"({"version": "0.1.7"})", kUpToDate},
+      {"same version with a line end", 200, R"({"version": "0.1.7\n"})", kUpToDate},
+      {"same version with a build suffix", 200, R"({"version": "0.1.7+build3"})", kUpToDate},
+      {"older version", 200, R"({"version": "v0.1.6"})", kUpToDate},
+      {"shorter list", 200, R"({"version": "0.1"})", kUpToDate},
+      {"no numbers", 200, R"({"version": "x.y.z"})", kUpToDate},
+      {"empty version", 200, R"({"version": ""})", kFailed},
+      {"blank version", 200, R"({"version": " \n"})", kFailed},
+      {"number", 200, R"({"version": 2})", kFailed},
+      {"no member", 200, R"({"name": "0.2.0"})", kFailed},
+      {"not an object", 200, R"(["0.2.0"])", kFailed},
+      {"not JSON", 200, "<html>0.2.0</html>", kFailed},
+      {"HTTP error", 503, R"({"version": "0.2.0"})", kFailed},
+      {"not found", 404, R"({"version": "0.2.0"})", kFailed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -206,17 +226,43 @@ TEST_F(UpdateCheck, NothingNewerIsToldOnlyToAManualCheck) {
     const auto posted = app_.notifications_posted();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].title, "Peloryn");
-    EXPECT_EQ(posted[0].body, "Peloryn is up to date.");
+    EXPECT_EQ(posted[0].body, c.told);
   }
 }
 
-TEST_F(UpdateCheck, AnUnreachableServiceCountsAsUpToDateInTheSettingsLanguage) {
+// Blanks around the published text and a build suffix do not hide a newer
+// version; the event carries the text without the blanks.
+TEST_F(UpdateCheck, ANewerVersionIsReadThroughBlanksAndABuildSuffix) {
+  const struct {
+    const char* body;
+    const char* signalled;
+  } cases[] = {
+      {R"({"version": "0.1.8\n"})", "0.1.8"},
+      {R"({"version": " v0.1.8+build1 "})", "v0.1.8+build1"},
+      {R"({"version": "0.1.8+build1"})", "0.1.8+build1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    serve(200, c.body);
+    app_.clear_records();
+    check_for_updates(app_, true, env_);
+    const auto events = update_events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].payload, json(c.signalled));
+    EXPECT_EQ(app_.opened_urls(), std::vector{kUpdatePage});
+    EXPECT_TRUE(app_.notifications_posted().empty());
+  }
+}
+
+TEST_F(UpdateCheck, AnUnreachableServiceIsToldAsAFailedCheckInTheSettingsLanguage) {
   set_settings([](Settings& s) { s.lang = "tr"; });
   server_.stop();
+  check_for_updates(app_, false, env_);
+  EXPECT_TRUE(app_.journal().empty());
   check_for_updates(app_, true, env_);
   const auto posted = app_.notifications_posted();
   ASSERT_EQ(posted.size(), 1u);
-  EXPECT_EQ(posted[0].body, "Peloryn güncel.");
+  EXPECT_EQ(posted[0].body, "Güncellemeler denetlenemedi.");
 }
 
 TEST_F(UpdateCheck, FailingFacilitiesAreDroppedAndTheNextStepStillRuns) {

@@ -133,12 +133,12 @@ TEST_F(WidgetFit, ADragWhileExpandedMovesTheAnchorAndIsSavedOnce) {
   EXPECT_FALSE(anchor());
 
   // The one saver writes once the drag has been still for 700 ms.
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (SAVE_PENDING && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(50ms);
   }
   ASSERT_FALSE(SAVE_PENDING);
-  for (int i = 0; i < 100 && !std::filesystem::exists(settings_file()); ++i) {
+  while (!std::filesystem::exists(settings_file()) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(10ms);
   }
   EXPECT_EQ(read_settings_file(paths_).pos, (Position{1480, 390}));

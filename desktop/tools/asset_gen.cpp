@@ -3,6 +3,7 @@
 //   peloryn_asset_gen --out FILE.cpp --root SRC_DIR --icon ICON.png
 //                     --hash js/a.js ... (five, in their stored order)
 //                     --files KEY ... (paths relative to SRC_DIR)
+//                     [--over DIR] (keys found under DIR are read from there)
 //
 // Each file gets its line ends fixed by kind (CR LF for scripts, style
 // sheets and licence texts; LF for pages and string tables; binary files
@@ -135,7 +136,7 @@ std::string quoted(std::string_view text) {
 }
 
 struct Args {
-  std::string out, root, icon;
+  std::string out, root, over, icon;
   std::vector<std::string> hashed, files;
 };
 
@@ -146,6 +147,9 @@ std::optional<Args> parse_args(int argc, char** argv) {
     const std::string_view a = argv[i];
     if ((a == "--out" || a == "--root" || a == "--icon") && i + 1 < argc) {
       (a == "--out" ? args.out : a == "--root" ? args.root : args.icon) = argv[++i];
+      list = nullptr;
+    } else if (a == "--over" && i + 1 < argc) {
+      args.over = argv[++i];
       list = nullptr;
     } else if (a == "--hash") {
       list = &args.hashed;
@@ -161,6 +165,15 @@ std::optional<Args> parse_args(int argc, char** argv) {
     return std::nullopt;
   }
   return args;
+}
+
+// The folder a key is read from: the --over folder where it holds the key
+// (files made at build time), else the front end's folder.
+std::string source_of(const Args& args, const std::string& key) {
+  if (!args.over.empty() && std::ifstream(args.over + "/" + key, std::ios::binary)) {
+    return args.over;
+  }
+  return args.root;
 }
 
 int fail(const std::string& message) {
@@ -182,7 +195,7 @@ int main(int argc, char** argv) {
     const std::string& key = args->files[i];
     const auto kind = line_ends_of(key);
     if (!kind) return fail("no line-end rule for " + key);
-    const auto raw = read_file(args->root + "/" + key);
+    const auto raw = read_file(source_of(*args, key) + "/" + key);
     if (!raw) return fail("cannot read " + key);
     const Bytes plain = *kind == LineEnds::crlf ? to_crlf(*raw) : *kind == LineEnds::lf ? to_lf(*raw) : *raw;
     const auto stream = compress(plain, *kind, key);

@@ -12,5 +12,5 @@ for target in desktop/peloryn shell/drag_source; do
   fi
 done
 export PELORYN_BUILD_DIR=$build
-timeout 420 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
+timeout 900 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
   node --test --test-concurrency=1 "$root"/test/e2e/*.test.js

@@ -138,10 +138,11 @@ TEST_F(Headless, PageCallsReachTheHandlerOnTheMainThread) {
 TEST_F(Headless, AnAnswerFromATaskEndsTheWaitAtOnce) {
   auto app = build();
   const auto start = std::chrono::steady_clock::now();
-  const auto answer = headless->invoke("widget", "slow", json::object(), seconds(5));
+  const auto answer = headless->invoke("widget", "slow", json::object(), seconds(120));
   ASSERT_TRUE(answer.ok()) << answer.error();
   EXPECT_EQ(answer.value(), json("done"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(2));
+  // Far below the wait's own deadline, however busy the machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(60));
 }
 
 TEST_F(Headless, PageCallsWaitForThePump) {

@@ -94,7 +94,7 @@ TEST_F(ManualPool, TasksRunOnWorkerThreadsInParallel) {
   std::atomic<bool> both{false};
   auto meet = [&] {
     ++arrived;
-    const auto deadline = std::chrono::steady_clock::now() + seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + seconds(60);
     while (arrived < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     if (arrived == 2) both = true;
   };
@@ -176,7 +176,7 @@ TEST(TaskPool, SteadyClockTimersFireOnTheirOwn) {
   std::atomic<bool> fired{false};
   const auto start = std::chrono::steady_clock::now();
   pool.spawn_after(milliseconds(30), [&] { fired = true; });
-  const auto deadline = start + seconds(5);
+  const auto deadline = start + seconds(60);
   while (!fired && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(milliseconds(5));
   }

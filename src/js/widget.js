@@ -397,7 +397,8 @@ card.addEventListener('pointerleave', () => {
 
 function playSound(payload) {
   const kind = typeof payload === 'string' ? payload : 'chime';
-  const file = CALLS[kind];
+  // Own keys only: names that every object inherits are no call to prayer.
+  const file = Object.hasOwn(CALLS, kind) ? CALLS[kind] : undefined;
   if (!file) {
     chime.currentTime = 0;
     chime.play().catch(ignore);

@@ -47,14 +47,18 @@ export function menuPathOf(bus, env) {
   return null;
 }
 
-// Menu items by label: [{id, label}], submenus flattened.
+// Menu items by label: [{id, label, checked}], submenus flattened; `checked`
+// is null for an item without a check mark.
 export function menuItems(bus, menuPath, env) {
   const layout = run('gdbus', ['call', '--session', '--dest', bus, '--object-path', menuPath, '--method',
     'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '@as []'], { env }).out;
   const items = [];
   for (const match of layout.matchAll(/\((\d+), \{([^}]*)\}/g)) {
     const label = match[2].match(/'label': <'((?:[^'\\]|\\.)*)'>/);
-    if (label) items.push({ id: Number(match[1]), label: label[1].replace(/_/g, '') });
+    const toggle = match[2].match(/'toggle-state': <(-?\d+)>/);
+    if (label) {
+      items.push({ id: Number(match[1]), label: label[1].replace(/_/g, ''), checked: toggle ? toggle[1] === '1' : null });
+    }
   }
   return items;
 }

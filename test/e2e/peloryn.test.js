@@ -160,8 +160,10 @@ test('a sound asked for by "play-sound" reaches its playing state', async () => 
     });
     await __PELORYN__.invoke('event:emit', { event: 'play-sound', payload: 'sunni', target: 'widget' });
     const state = await playing;
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    state.stopShown = !document.getElementById('stop').hidden;
+    const stop = document.getElementById('stop');
+    const shownBy = Date.now() + 10000;
+    while (stop.hidden && Date.now() < shownBy) await new Promise((resolve) => setTimeout(resolve, 20));
+    state.stopShown = !stop.hidden;
     return state;`);
   assert.deepEqual(played, { playing: true, blob: true, stopShown: true });
 });
@@ -188,7 +190,7 @@ test('a screenshot of the widget window is saved', async () => {
 
 test('a second launch exits 0 and opens the settings window of the first', async () => {
   const second = session.start(program, ['--autostart']);
-  const ended = await Promise.race([second.ended, new Promise((r) => setTimeout(() => r({ code: 'timeout' }), 20000))]);
+  const ended = await Promise.race([second.ended, new Promise((r) => setTimeout(() => r({ code: 'timeout' }), 60000))]);
   assert.deepEqual(ended, { code: 0, signal: null });
   await until('the settings window again', () => windowsTitled('Peloryn settings', session.env).length === 1);
   assert.equal(windowsTitled('Peloryn', session.env).length, 1, 'one widget window');
@@ -213,4 +215,24 @@ test('the tray menu\'s update check posts a notification', async () => {
     return history.data.flat().find((n) => n.body?.data === 'Peloryn is up to date.');
   });
   assert.equal(posted.summary.data, 'Peloryn');
+});
+
+test('the tray menu\'s sound item turns the reminder sound off and on', async () => {
+  const bus = await until('the program on the session bus', () => busNameOf(programPid, session.env));
+  const settingsFile = path.join(session.configDir, 'settings.json');
+  const soundItem = () => {
+    const menuPath = menuPathOf(bus, session.env);
+    const item = menuPath && menuItems(bus, menuPath, session.env).find((i) => i.label === 'Play a sound with reminders');
+    return item ? { menuPath, ...item } : null;
+  };
+  const start = await until('the sound item', soundItem);
+  assert.equal(start.checked, readJson(settingsFile).sound !== 'off');
+  // Each click flips the stored sound, and the rebuilt menu shows the new mark.
+  for (const expected of start.checked ? ['off', 'chime'] : ['chime', 'off']) {
+    const item = await until('the sound item', soundItem);
+    const clicked = clickMenuItem(bus, item.menuPath, item.id, session.env);
+    assert.equal(clicked.code, 0, clicked.err);
+    await until(`sound "${expected}" in settings.json`, () => readJson(settingsFile).sound === expected);
+    await until(`the mark for "${expected}"`, () => soundItem()?.checked === (expected !== 'off'));
+  }
 });

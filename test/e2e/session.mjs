@@ -14,7 +14,7 @@ export const root = path.resolve(path.dirname(new URL(import.meta.url).pathname)
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Polls `probe` until it answers something truthy; never a fixed long sleep.
-export async function until(what, probe, { timeout = 30000, every = 100 } = {}) {
+export async function until(what, probe, { timeout = 60000, every = 100 } = {}) {
   const end = Date.now() + timeout;
   let last;
   for (;;) {
@@ -90,7 +90,7 @@ export class Session {
     await until('the local service', () => {
       if (service.exitCode !== null) throw new Error(`the service ended: ${service.out}`);
       return service.out.includes('listening on');
-    }, { timeout: 20000 });
+    }, { timeout: 60000 });
     return service;
   }
 

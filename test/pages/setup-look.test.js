@@ -70,6 +70,34 @@ describe('colours', () => {
       }
     });
   }
+
+  // A drop-down drawn by the platform keeps its own grey whatever the page
+  // says: the lists are drawn by the page, in its surface and text colours.
+  for (const [scheme, want] of [['light', light], ['dark', dark]]) {
+    it(`the drop-down lists wear the page's colours in ${scheme}`, async () => {
+      const { page, close } = await openSetup(env, { colorScheme: scheme });
+      try {
+        const lists = await page.evaluate(() => [...document.querySelectorAll('select')].map((select) => {
+          const own = getComputedStyle(select);
+          const options = [...select.options].map((option) => getComputedStyle(option));
+          return {
+            id: select.id,
+            appearance: own.appearance,
+            colours: [own.backgroundColor, own.color],
+            options: [...new Set(options.map((o) => `${o.backgroundColor}|${o.color}`))],
+          };
+        }));
+        assert.ok(lists.length >= 2, JSON.stringify(lists));
+        for (const list of lists) {
+          assert.equal(list.appearance, 'none', list.id);
+          assert.deepEqual(list.colours.map(hex), [want.surface, want.text], list.id);
+          assert.deepEqual(list.options.map((o) => o.split('|').map(hex)), [[want.surface, want.text]], list.id);
+        }
+      } finally {
+        await close();
+      }
+    });
+  }
 });
 
 describe('faces and parts', () => {

@@ -172,6 +172,10 @@ describe('sounds', () => {
     { name: 'a number plays the chime', payload: 7 },
     { name: 'an unknown name plays the chime', payload: 'bell' },
     { name: 'no payload plays the chime', payload: null },
+    // Names every object inherits are no call to prayer.
+    ...['toString', 'constructor', '__proto__', 'hasOwnProperty'].map((payload) => ({
+      name: `"${payload}" plays the chime`, payload,
+    })),
   ];
   for (const c of chimeCases) {
     it(c.name, async () => {

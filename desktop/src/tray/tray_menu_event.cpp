@@ -35,8 +35,10 @@ bool change_settings(std::string_view id, Settings& settings) {
   if (id == "autostart") {
     settings.autostart = !settings.autostart;
   } else if (id == "adhan") {
-    // Normalisation recomputes adhan from sound, so this stores nothing new;
-    // the apply path still writes, rebuilds the menu and tells the pages.
+    // The mark shows whether reminders play a sound, and sound alone decides
+    // that (normalisation derives adhan from it): a checked item silences
+    // them, an unchecked one picks the gentle chime.
+    settings.sound = settings.adhan ? "off" : "chime";
     settings.adhan = !settings.adhan;
   } else if (id == "notify_off") {
     settings.notify = std::nullopt;

@@ -61,8 +61,9 @@ void check_for_updates(shell::App& app, bool manual, const ServiceEnv& env) {
     (void)emit_text_to_widget(app, "update-available", latest);
     if (manual) open_update_page(app);
   } else if (manual) {
-    (void)app.notifications().show(app.context().product_name,
-                                   translate(lang, "app", "upToDate"));
+    // A check that read no version must not claim the program is current.
+    const std::string_view outcome = latest.empty() ? "updateFailed" : "upToDate";
+    (void)app.notifications().show(app.context().product_name, translate(lang, "app", outcome));
   }
 }
 

@@ -1,9 +1,12 @@
 #include "desktop_tray.h"
 
+#include <unistd.h>
+
 #include <functional>
 #include <system_error>
 
 #include "peloryn/shell/app.h"
+#include "tray_host.h"
 
 namespace peloryn::shell::gtk {
 
@@ -247,6 +250,7 @@ Status DesktopTray::create_icon(TrayIconDefinition definition) {
       return attached;
     }
     app_indicator_set_status(state.indicator, APP_INDICATOR_STATUS_ACTIVE);
+    if (!tray_host_present()) warn_without_tray_host(app_.context().product_name, ::getpid());
     return {};
   });
 }

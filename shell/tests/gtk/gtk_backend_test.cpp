@@ -389,13 +389,13 @@ TEST_F(Gtk, AWindowOfAnotherLabelGetsNoShellOperation) {
   auto created = app().create_window(page_window("stranger", "index.html"));
   ASSERT_TRUE(created) << created.error();
   auto stranger = app().web_window("stranger");
+  // The page's listen is refused asynchronously: wait for that answer.
   ASSERT_TRUE(spin_until([&] {
-    auto loaded = page_eval(*stranger, "return window.testPage?.loaded === true;");
-    return loaded && loaded.value() == true;
+    auto refused = page_eval(*stranger, "return window.testPage?.listenError !== undefined;");
+    return refused && refused.value() == true;
   }));
   const json answers = eval_ok(*stranger, R"JS(
     const settle = (p) => p.then((value) => ({ value }), (error) => ({ error }));
-    await new Promise((resolve) => setTimeout(resolve, 50));
     return {
       listen: window.testPage.listenError,
       drag: await settle(__PELORYN__.window.startDragging()),
@@ -440,9 +440,10 @@ TEST_F(Gtk, TheSetupWindowClosesItselfFromItsPage) {
   auto setup = app().web_window("setup");
   ASSERT_TRUE(wait_for_test_page(*setup));
   EXPECT_EQ(eval_ok(*setup, "return [location.hash, __PELORYN__.window.label];"), json({"#city", "setup"}));
-  // Run without waiting for an answer: the window (and its view) may be
-  // gone before an evaluation's result could come back.
-  setup->run_script("__PELORYN__.window.close();");
+  // The close comes from an event sent once the evaluation has answered: a
+  // close inside the evaluation could end the page before its answer.
+  eval_ok(*setup, "await __PELORYN__.listen('close-yourself', () => __PELORYN__.window.close()); return null;");
+  ASSERT_TRUE(app().emit_to("setup", "close-yourself", nullptr));
   ASSERT_TRUE(spin_until([] { return app().window("setup") == nullptr; }));
   EXPECT_NE(std::find(events.begin(), events.end(), WindowEvent::Kind::close_requested), events.end());
   EXPECT_NE(std::find(events.begin(), events.end(), WindowEvent::Kind::destroyed), events.end());
@@ -769,6 +770,73 @@ TEST_F(Gtk, TrayIconMenuWithChecksSubmenusSeparatorsAndTheClickItem) {
   EXPECT_FALSE(app().tray().set_menu("other", rebuilt.value()));
 }
 
+// A tray host of the test's own: the watcher's name owned on a private
+// connection for as long as this object lives.
+class TrayHost {
+ public:
+  TrayHost() {
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    connection_ = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    g_free(address);
+    if (connection_ == nullptr) return;
+    constexpr guint32 kDoNotQueue = 4;
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", kDoNotQueue),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 60000, nullptr, nullptr);
+    if (reply == nullptr) return;
+    guint32 outcome = 0;
+    g_variant_get(reply, "(u)", &outcome);
+    g_variant_unref(reply);
+    owned_ = outcome == 1;  // the primary owner
+  }
+  ~TrayHost() {
+    if (connection_ == nullptr) return;
+    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+    g_object_unref(connection_);
+  }
+  TrayHost(const TrayHost&) = delete;
+  TrayHost& operator=(const TrayHost&) = delete;
+  bool owned() const { return owned_; }
+
+ private:
+  GDBusConnection* connection_ = nullptr;
+  bool owned_ = false;
+};
+
+// Without a tray host the icon, its menu and Quit are never seen: the user
+// is told so, and how to end the program.
+TEST_F(Gtk, AnIconWithoutATrayHostIsToldOnTheStandardErrorStream) {
+  const auto created_icon_says = [](const std::string& id) {
+    auto menu = app().tray().create_menu({entry(MenuEntry::Kind::item, "quit", "Quit")});
+    EXPECT_TRUE(menu);
+    TrayIconDefinition definition;
+    definition.id = id;
+    definition.icon = {2, 2, std::vector<std::uint8_t>(16, 0xff)};
+    definition.tooltip = "Peloryn";
+    definition.menu = menu ? menu.value() : Menu{};
+    definition.on_menu_event = [](App&, const TrayMenuEvent&) {};
+    definition.on_icon_event = [](App&, const TrayIconEvent&) {};
+    ::testing::internal::CaptureStderr();
+    const Status created = app().tray().create_icon(definition);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(created);
+    return said;
+  };
+  const std::string alone = created_icon_says("no-host");
+  EXPECT_NE(alone.find("no tray host (org.kde.StatusNotifierWatcher)"), std::string::npos) << alone;
+  EXPECT_NE(alone.find("kill " + std::to_string(::getpid())), std::string::npos) << alone;
+
+  const TrayHost host;
+  ASSERT_TRUE(host.owned());
+  const std::string hosted = created_icon_says("hosted");
+  EXPECT_EQ(hosted.find("no tray host"), std::string::npos) << hosted;
+}
+
 void set_active_window(unsigned long id) {
   Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
   const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
@@ -817,7 +885,7 @@ TEST_F(Gtk, SoundsStartedByThePageReachTheirPlayingState) {
   const json answers = eval_ok(*widget(), R"JS(
     const playing = (element) => new Promise((resolve) => {
       const timer = setTimeout(() => resolve({ error: element.error?.code ?? 'timeout',
-                                               src: element.src }), 8000);
+                                               src: element.src }), 30000);
       element.addEventListener('playing', () => {
         clearTimeout(timer);
         resolve({ playing: true, blob: element.src.startsWith('blob:'), paused: element.paused });

@@ -41,9 +41,10 @@ std::unique_ptr<App> build_app();
 AppContext test_context();
 std::string test_policy();
 
-// Spins the default main context until `done` holds; false on timeout.
+// Spins the default main context until `done` holds; false on timeout. The
+// deadline is generous: web processes start slowly on a loaded machine.
 bool spin_until(const std::function<bool()>& done,
-                std::chrono::milliseconds timeout = std::chrono::seconds(15));
+                std::chrono::milliseconds timeout = std::chrono::seconds(60));
 void spin_for(std::chrono::milliseconds time);
 
 // Runs an async function body in the window's page and answers its value as

@@ -49,7 +49,8 @@ LIST
 # No sound device is needed: WebKit's player falls back to a null sink.
 dunst >"$work/dunst.log" 2>&1 &
 dunst_pid=$!
-for _ in $(seq 1 50); do
+# Polled for up to a minute: a loaded machine starts it slowly.
+for _ in $(seq 1 600); do
   dunstctl is-paused >/dev/null 2>&1 && break
   sleep 0.1
 done

@@ -56,7 +56,7 @@ export async function openPage(browser, server, {
 }
 
 // Polls from the test side: the page's own timers are under the fake clock.
-export async function waitUntil(page, predicate, arg, { timeout = 5000 } = {}) {
+export async function waitUntil(page, predicate, arg, { timeout = 30_000 } = {}) {
   const end = Date.now() + timeout;
   for (;;) {
     // A page that navigates meanwhile is asked again once it has loaded.

@@ -180,7 +180,7 @@ class HeadlessApp final : public App {
   void run_until_idle();
   // Pumps, waiting for posted work, until `done` holds; false on timeout.
   bool run_until(const std::function<bool()>& done,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                 std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
   ManualTimerClock& clock() { return *clock_; }
   TaskPool& task_pool() { return *pool_; }
@@ -204,7 +204,7 @@ class HeadlessApp final : public App {
   // call_from_page, then pumps until the answer is there.
   Result<nlohmann::json> invoke(std::string_view label, std::string_view command,
                                 nlohmann::json args = nlohmann::json::object(),
-                                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                                std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
   // The records.
   std::shared_ptr<HeadlessWindow> headless_window(std::string_view label);

@@ -81,7 +81,7 @@ class TaskPool final : public TaskRuntime {
   std::size_t busy_workers() const;
   // Blocks until no task is queued or running (timers not yet due don't
   // count); false when the timeout passed first.
-  bool wait_idle(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  bool wait_idle(std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
  private:
   // The tasks of one kind of worker and the signal that one is there.

@@ -11,7 +11,7 @@ import { createServer } from 'node:http';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { readJson, run, sleep, until } from './session.mjs';
+import { run, sleep, until } from './session.mjs';
 import { buildDir, pageHandles, startProgram } from './program.mjs';
 import { geometry, windowsTitled } from './desktop.mjs';
 
@@ -44,12 +44,12 @@ function startForeignServer() {
   return new Promise((resolve) => foreign.listen(0, '127.0.0.1', () => resolve(foreign.address().port)));
 }
 
-// settings.json as a record, less the widget's position, which the program
-// saves on its own when it places the widget; and the autostart entry.
+// The bytes of settings.json (none after a first start, which writes
+// nothing) and of the autostart entry.
 function snapshot() {
   const { session } = program;
-  const settings = readJson(path.join(session.configDir, 'settings.json'));
-  delete settings.pos;
+  const file = path.join(session.configDir, 'settings.json');
+  const settings = existsSync(file) ? readFileSync(file, 'utf8') : null;
   const entry = path.join(session.env.XDG_CONFIG_HOME, 'autostart/com.peloryn.desktop.desktop');
   return { settings, entry: existsSync(entry) ? readFileSync(entry, 'utf8') : null };
 }
@@ -83,16 +83,15 @@ before(async () => {
   foreignBase = `http://127.0.0.1:${port}`;
   program = await startProgram();
   const { session, driver } = program;
-  // The first start writes settings.json and the entry and opens the settings.
-  await until('settings.json and the autostart entry', () => existsSync(path.join(session.configDir, 'settings.json')) &&
-    snapshot().entry !== null);
+  // The first start writes the entry, no settings.json, and opens the settings.
+  await until('the autostart entry', () => snapshot().entry !== null);
   handles = await pageHandles(driver, 2);
   for (const label of ['widget', 'setup']) {
     await driver.switchTo(handles[label]);
     await driver.run('window.e2eMarker = arguments[0]; return true;', label);
   }
   files = snapshot();
-  assert.equal(files.settings.autostart, true);
+  assert.equal(files.settings, null);
 });
 
 after(async () => {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "settings_model/file_replace.h"
+#include "peloryn/shell/platform.h"
 
 namespace peloryn {
 namespace {
@@ -67,7 +67,7 @@ void write_settings(const shell::AppPaths& paths, const Settings& settings) {
 
   const std::lock_guard lock(settings_write_mutex());
   if (!write_whole_file(temporary, text)) return;
-  (void)replace_file(temporary, *path);
+  (void)shell::replace_file(temporary, *path);
 }
 
 }  // namespace peloryn

@@ -1,0 +1,101 @@
+#pragma once
+// A real HTTP server on 127.0.0.1 inside the test process: it answers
+// scripted responses per path and records every request it receives.
+// Include it through test_http_server.h.
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "scripted.h"
+
+namespace peloryn::testing {
+
+class LocalHttpServer {
+ public:
+  LocalHttpServer() {
+    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+      answer_request(request, response);
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    // The socket listens already; connections wait until the loop accepts.
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop before the loop runs would be lost; the loop starts at once.
+    while (!server_.is_running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  ~LocalHttpServer() { stop(); }
+
+  LocalHttpServer(const LocalHttpServer&) = delete;
+  LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+  // Afterwards the port refuses connections (until something else binds it).
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    server_.stop();
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+  }
+
+  int port() const { return port_; }
+  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  // Paths without a script are answered 404.
+  void answer(const std::string& path, ScriptedResponse response) {
+    std::lock_guard lock(mutex_);
+    scripts_[path] = std::move(response);
+  }
+
+  std::vector<RecordedRequest> requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+  std::size_t request_count() const {
+    std::lock_guard lock(mutex_);
+    return requests_.size();
+  }
+
+ private:
+  void answer_request(const httplib::Request& request, httplib::Response& response) {
+    ScriptedResponse script{404, "not scripted", "text/plain", {}};
+    {
+      std::unique_lock lock(mutex_);
+      const auto question = request.target.find('?');
+      requests_.push_back({request.path,
+                           question == std::string::npos ? "" : request.target.substr(question + 1),
+                           {request.params.begin(), request.params.end()},
+                           request.get_header_value("User-Agent")});
+      if (const auto found = scripts_.find(request.path); found != scripts_.end()) {
+        script = found->second;
+      }
+      wake_.wait_for(lock, script.delay, [this] { return stopping_; });
+    }
+    response.status = script.status;
+    response.set_content(script.body, script.content_type.c_str());
+  }
+
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = -1;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::map<std::string, ScriptedResponse> scripts_;
+  std::vector<RecordedRequest> requests_;
+};
+
+}  // namespace peloryn::testing

@@ -1,0 +1,26 @@
+#pragma once
+// What the program asks of the operating system outside its windows, one
+// form per system (shell/src/posix/, shell/src/win32/platform/). Every
+// backend of a system, the in-memory one included, uses the same form, so
+// that the tests touch the real folders and the real file replace.
+
+#include <filesystem>
+#include <string_view>
+
+#include "peloryn/result.h"
+#include "peloryn/shell/types.h"
+
+namespace peloryn::shell {
+
+// The per-user folders of the application identifier: on Linux after the
+// XDG rules (xdg_app_paths), on Windows the identifier's folders in the
+// roaming and the local application-data folders, the logs in "logs" of
+// the local one.
+AppPaths user_app_paths(std::string_view identifier);
+
+// Replaces target by replacement in one step, so that a reader sees either
+// the old content or the new one, never a part; an existing target is
+// replaced even while another handle holds it open.
+Status replace_file(const std::filesystem::path& replacement, const std::filesystem::path& target);
+
+}  // namespace peloryn::shell

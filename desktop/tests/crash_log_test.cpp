@@ -122,8 +122,8 @@ TEST_F(CrashLogDeathTest, AFatalErrorWritesTheRecordThenThePreviousHookThenEnds)
         shell::fatal("Failed to setup app: error encountered during setup hook: app icon");
       },
       ::peloryn::testing::aborted(),
-      "panicked at .*crash_log_test\\.cpp:[0-9]+:[0-9]+:\nFailed to setup app: error "
-      "encountered during setup hook: app icon\n");
+      ::peloryn::testing::stderr_matches("panicked at .*crash_log_test\\.cpp:[0-9]+:[0-9]+:\nFailed to setup app: error "
+      "encountered during setup hook: app icon\n"));
   const std::string text = log_text();
   std::smatch match;
   ASSERT_TRUE(std::regex_match(
@@ -145,7 +145,7 @@ TEST_F(CrashLogDeathTest, AnUncaughtExceptionOnAnyThreadIsRecorded) {
         shell::set_fatal_hook(crash_log_hook(logs, "0.1.7", shell::take_fatal_hook()));
         std::thread([] { throw std::runtime_error("scheduler broke"); }).join();
       },
-      ::peloryn::testing::aborted(), "scheduler broke");
+      ::peloryn::testing::aborted(), ::peloryn::testing::stderr_matches("scheduler broke"));
   EXPECT_NE(log_text().find(":\nuncaught exception: scheduler broke\n"), std::string::npos)
       << log_text();
 }

@@ -27,7 +27,7 @@ using FatalDeathTest = ::testing::Test;
 
 TEST_F(FatalDeathTest, DefaultHookWritesTheDescriptionToStderrAndAborts) {
   EXPECT_EXIT(fatal("widget window"), ::peloryn::testing::aborted(),
-              "panicked at .*fatal_test\\.cpp:[0-9]+:[0-9]+:\nwidget window\n");
+              ::peloryn::testing::stderr_matches("panicked at .*fatal_test\\.cpp:[0-9]+:[0-9]+:\nwidget window\n"));
 }
 
 TEST_F(FatalDeathTest, TheInstalledHookRunsInsteadOfTheDefault) {
@@ -38,7 +38,7 @@ TEST_F(FatalDeathTest, TheInstalledHookRunsInsteadOfTheDefault) {
         });
         fatal_without_message();
       },
-      ::peloryn::testing::aborted(), "hook saw \\[none\\]");
+      ::peloryn::testing::aborted(), ::peloryn::testing::stderr_matches("hook saw \\[none\\]"));
 }
 
 TEST_F(FatalDeathTest, TakenHookIsTheOneInForceAndCanBeChained) {
@@ -52,7 +52,7 @@ TEST_F(FatalDeathTest, TakenHookIsTheOneInForceAndCanBeChained) {
         });
         fatal("x");
       },
-      ::peloryn::testing::aborted(), "second\nfirst\n");
+      ::peloryn::testing::aborted(), ::peloryn::testing::stderr_matches("second\nfirst\n"));
 }
 
 TEST_F(FatalDeathTest, TakingTheHookLeavesTheDefaultInForce) {
@@ -62,7 +62,7 @@ TEST_F(FatalDeathTest, TakingTheHookLeavesTheDefaultInForce) {
         (void)take_fatal_hook();
         fatal("back to default");
       },
-      ::peloryn::testing::aborted(), "^panicked at .*\nback to default\n$");
+      ::peloryn::testing::aborted(), ::peloryn::testing::stderr_matches("^panicked at .*\nback to default\n$"));
 }
 
 TEST_F(FatalDeathTest, NothingUnwinds) {
@@ -74,7 +74,7 @@ TEST_F(FatalDeathTest, NothingUnwinds) {
         Noisy noisy;
         fatal("stop");
       },
-      ::peloryn::testing::aborted(), "^panicked at [^\n]*\nstop\n$");
+      ::peloryn::testing::aborted(), ::peloryn::testing::stderr_matches("^panicked at [^\n]*\nstop\n$"));
 }
 
 TEST_F(FatalDeathTest, UncaughtExceptionsTakeTheSamePath) {
@@ -86,7 +86,7 @@ TEST_F(FatalDeathTest, UncaughtExceptionsTakeTheSamePath) {
         });
         std::thread([] { throw std::runtime_error("bad state"); }).join();
       },
-      ::peloryn::testing::aborted(), "hook: uncaught exception: bad state");
+      ::peloryn::testing::aborted(), ::peloryn::testing::stderr_matches("hook: uncaught exception: bad state"));
 }
 
 TEST_F(FatalDeathTest, AFatalErrorInsideTheHookEndsTheProcessAtOnce) {
@@ -98,7 +98,7 @@ TEST_F(FatalDeathTest, AFatalErrorInsideTheHookEndsTheProcessAtOnce) {
         });
         fatal("first");
       },
-      ::peloryn::testing::aborted(), "^in hook\n$");
+      ::peloryn::testing::aborted(), ::peloryn::testing::stderr_matches("^in hook\n$"));
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 // system: how a process that std::abort ended looks to a death test, and
 // setting or removing an environment variable.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <regex>
 #include <string>
+#include <utility>
 
 namespace peloryn::testing {
 
@@ -18,6 +21,26 @@ inline auto aborted() {
 #else
   return ::testing::KilledBySignal(SIGABRT);
 #endif
+}
+
+// A death test's expected standard error, an extended regular expression
+// searched in it, as GoogleTest matches on POSIX systems; its Windows form
+// knows a simpler syntax only, and the Windows C runtime writes CR LF.
+// A closing bracket or brace is literal in an extended expression; the
+// standard library refuses it escaped, as GoogleTest's patterns write it.
+inline ::testing::Matcher<const std::string&> stderr_matches(std::string pattern) {
+  for (const char* escaped : {"\\]", "\\}"}) {
+    for (auto at = pattern.find(escaped); at != std::string::npos; at = pattern.find(escaped, at)) {
+      pattern.erase(at, 1);
+    }
+  }
+  return ::testing::Truly([pattern = std::move(pattern)](const std::string& text) {
+    std::string lines;
+    for (const char c : text) {
+      if (c != '\r') lines += c;
+    }
+    return std::regex_search(lines, std::regex(pattern, std::regex::extended));
+  });
 }
 
 inline void set_env(const char* name, const std::string& value) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "data/data.h"
+#include "peloryn/shell/platform.h"
 
 namespace peloryn {
 
@@ -113,10 +114,9 @@ void write_cache_file(const std::filesystem::path& path, const nlohmann::json& v
       return;
     }
   }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
+  if (!shell::replace_file(temporary, path)) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
   }
 }
 

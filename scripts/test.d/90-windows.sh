@@ -59,13 +59,26 @@ done
 [ -s "$port_file" ] || { echo "the test server relay did not start" >&2; exit 1; }
 export PELORYN_TEST_SERVER_RELAY="http://127.0.0.1:$(cat "$port_file")"
 
+# Cases that wine 8 cannot pass: it implements neither FileRenameInfoEx
+# nor any other replace of a file that a reader holds open in one step
+# (MoveFileExW answers 5, FileRenameInfoEx 87), so a save that meets a
+# reader fails there; Windows 10 1709 and later take the rename.
+declare -A wine_gaps=(
+  [settings_file_test]="-SettingsFile.AFileThatAnotherHandleHoldsOpenIsStillReplaced:SettingsFile.ConcurrentWritesNeverMixTheirTexts"
+)
+
 failed=()
 mapfile -t tests < <(find "$build/shell" "$build/desktop" -maxdepth 1 -name '*_test.exe' | sort)
 for test in "${tests[@]}"; do
   name=$(basename "$test" .exe)
   log="$build/test-logs/$name.log"
   mkdir -p "$(dirname "$log")"
-  if timeout "$wine_timeout" xvfb-run -a wine "$test" --gtest_brief=1 >"$log" 2>&1; then
+  filter=()
+  if [ -n "${wine_gaps[$name]:-}" ]; then
+    filter=("--gtest_filter=${wine_gaps[$name]}")
+    echo "left out under wine: $name ${wine_gaps[$name]#-}"
+  fi
+  if timeout "$wine_timeout" xvfb-run -a wine "$test" --gtest_brief=1 "${filter[@]}" >"$log" 2>&1; then
     echo "passed: $name ($(grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' "$log" | head -1))"
   else
     echo "FAILED: $name (log: $log)"
@@ -73,6 +86,14 @@ for test in "${tests[@]}"; do
     failed+=("$name")
   fi
 done
+
+# The Windows test wrote its crash record where the program would: in the
+# prefix's per-user local AppData.
+crash_logs=("$WINEPREFIX"/drive_c/users/*/AppData/Local/com.peloryn.desktop/logs/crash.log)
+if [ ! -s "${crash_logs[0]}" ]; then
+  echo "FAILED: no crash.log under the prefix's AppData/Local"
+  failed+=(crash-log-location)
+fi
 
 echo "Windows stage: $((SECONDS - started)) s"
 if [ ${#failed[@]} -gt 0 ]; then

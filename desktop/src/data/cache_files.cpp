@@ -12,25 +12,6 @@ namespace peloryn {
 
 namespace {
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);  // fails on a folder
-  if (error) {
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) {
-    return std::nullopt;
-  }
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
-}
-
 Age age_between(std::chrono::system_clock::time_point written,
                 std::chrono::system_clock::time_point now) {
   if (written >= now) {
@@ -89,7 +70,7 @@ std::optional<std::pair<nlohmann::json, Age>> read_cache_file(
   if (error) {
     return std::nullopt;
   }
-  const auto text = read_whole_file(path);
+  const auto text = shell::read_file(path);
   if (!text) {
     return std::nullopt;
   }

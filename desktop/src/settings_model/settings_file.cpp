@@ -12,18 +12,6 @@
 namespace peloryn {
 namespace {
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string content;
-  char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    content.append(buffer, static_cast<std::size_t>(in.gcount()));
-  }
-  if (in.bad()) return std::nullopt;  // e.g. the path is a folder
-  return content;
-}
-
 bool write_whole_file(const std::filesystem::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;
@@ -49,7 +37,7 @@ std::optional<std::filesystem::path> settings_path(const shell::AppPaths& paths)
 Settings read_settings_file(const shell::AppPaths& paths) {
   const auto path = settings_path(paths);
   if (!path) return default_settings();
-  const auto content = read_whole_file(*path);
+  const auto content = shell::read_file(*path);
   if (!content) return default_settings();
   auto settings = settings_from_text(*content);
   if (!settings) return default_settings();

@@ -137,8 +137,6 @@ int main(int argc, char** argv) {
   }
   Relay relay;
   httplib::Server control;
-  // Scripted answers may be whole month documents of several hundred KiB.
-  control.set_payload_max_length(std::size_t{64} << 20);
   control.Post("/servers", [&relay](const httplib::Request&, httplib::Response& response) {
     answer_text(response, relay.create());
   });

@@ -1,7 +1,9 @@
-// rename(2) replaces an existing target atomically, whoever holds it open.
+// rename(2) replaces an existing target atomically, whoever holds it open;
+// an open file never stands in its way.
 
 #include "peloryn/shell/platform.h"
 
+#include <fstream>
 #include <system_error>
 
 #include "peloryn/shell/backend_support.h"
@@ -15,6 +17,18 @@ Status replace_file(const std::filesystem::path& replacement, const std::filesys
   std::filesystem::rename(replacement, target, error);
   if (error) return Error{error.message()};
   return {};
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string content;
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    content.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) return std::nullopt;  // e.g. the path is a folder
+  return content;
 }
 
 }  // namespace peloryn::shell

@@ -5,6 +5,8 @@
 // that the tests touch the real folders and the real file replace.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "peloryn/result.h"
@@ -22,5 +24,11 @@ AppPaths user_app_paths(std::string_view identifier);
 // the old content or the new one, never a part; an existing target is
 // replaced even while another handle holds it open.
 Status replace_file(const std::filesystem::path& replacement, const std::filesystem::path& target);
+
+// The whole content of a file, read so that a replace_file of it may go on
+// meanwhile (on Windows the file is opened sharing deletion, which is what
+// lets the replace through); none for a missing file, a folder or a failed
+// read.
+std::optional<std::string> read_file(const std::filesystem::path& path);
 
 }  // namespace peloryn::shell

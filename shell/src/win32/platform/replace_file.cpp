@@ -1,13 +1,18 @@
 // MoveFileExW replaces a closed target in one step; a target that another
 // handle holds open makes it answer ERROR_ACCESS_DENIED, and then the
 // rename is made on the opened replacement with POSIX semantics, which
-// lets the old file live on for the handles that hold it.
+// lets the old file live on for the handles that hold it. Systems without
+// that rename (Windows 10 before 1709, wine 8) refuse its information class
+// with ERROR_INVALID_PARAMETER: the replace fails there, and the target
+// keeps its old content (ReplaceFileW would replace it, but not in one
+// step: a reader could find no file at all).
 
 #include <windows.h>
 
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -36,7 +41,8 @@ Status rename_with_posix_semantics(const std::filesystem::path& replacement,
     (void)file.release();
     return Error{win32_error_text("CreateFileW", GetLastError())};
   }
-  const std::wstring name = std::filesystem::absolute(target).wstring();
+  std::error_code ignored;
+  const std::wstring name = std::filesystem::absolute(target, ignored).wstring();
   const std::size_t name_bytes = name.size() * sizeof(wchar_t);
   // FILE_RENAME_INFO ends in the name, which runs past the declared array.
   std::vector<std::byte> buffer(offsetof(FILE_RENAME_INFO, FileName) + name_bytes +

@@ -10,8 +10,11 @@ if(PELORYN_FUZZ)
        ${CMAKE_CURRENT_SOURCE_DIR}/src/settings_model/*.cpp)
   # The saver needs the shell; the readers and writers don't.
   list(FILTER settings_fuzz_sources EXCLUDE REGEX "/position_saver[^/]*\\.cpp$")
+  # settings.json is read and replaced through the shell's file services;
+  # the rest of the shell is left out.
   add_executable(settings_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/settings_fuzz.cpp
-                               ${settings_fuzz_sources})
+                               ${settings_fuzz_sources}
+                               ${PROJECT_SOURCE_DIR}/shell/src/posix/files.cpp)
   target_include_directories(settings_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                    ${PROJECT_SOURCE_DIR}/shell/include)
   target_link_libraries(settings_fuzz PRIVATE nlohmann_json::nlohmann_json)

@@ -6,11 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "peloryn/shell/backend_support.h"
-
 namespace peloryn::shell {
-
-AppPaths user_app_paths(std::string_view identifier) { return xdg_app_paths(identifier); }
 
 Status replace_file(const std::filesystem::path& replacement, const std::filesystem::path& target) {
   std::error_code error;

@@ -14,15 +14,21 @@ build="$root/build-windows"
 jobs=${PELORYN_JOBS:-$(nproc)}
 base_url=${PELORYN_BASE_URL:-http://127.0.0.1:$(cat "$root/scripts/service-port")}
 
+started=$SECONDS
 bash "$root/scripts/install-deps.sh" "$root/deps/apt.txt" "$root/deps/apt-windows.txt"
 PELORYN_JOBS=$jobs bash "$root/scripts/windows/build-deps.sh" "$build"
+echo "Windows libraries ready: $((SECONDS - started)) s"
 
 # The programs that run during the build (the asset generator) and beside
 # the tests (the test server relay) are built for this machine.
 host="$build/host"
 cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release \
   >"$build/host-configure.log"
-cmake --build "$host" -j"$jobs" --target peloryn_host_tools
+cmake --build "$host" -j"$jobs" --target peloryn_host_tools >"$build/host-build.log" || {
+  tail -40 "$build/host-build.log" >&2
+  exit 1
+}
+echo "host tools ready: $((SECONDS - started)) s"
 
 cmake -S "$root" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
@@ -30,3 +36,4 @@ cmake -S "$root" -B "$build" \
   -DPELORYN_HOST_TOOLS="$host/peloryn-host-tools.cmake" \
   -DPELORYN_BASE_URL="$base_url" "$@" >"$build/configure.log"
 cmake --build "$build" -j"$jobs"
+echo "Windows build done: $((SECONDS - started)) s"

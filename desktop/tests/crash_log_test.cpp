@@ -122,8 +122,9 @@ TEST_F(CrashLogDeathTest, AFatalErrorWritesTheRecordThenThePreviousHookThenEnds)
         shell::fatal("Failed to setup app: error encountered during setup hook: app icon");
       },
       ::peloryn::testing::aborted(),
-      ::peloryn::testing::stderr_matches("panicked at .*crash_log_test\\.cpp:[0-9]+:[0-9]+:\nFailed to setup app: error "
-      "encountered during setup hook: app icon\n"));
+      ::peloryn::testing::stderr_matches(
+          "panicked at .*crash_log_test\\.cpp:[0-9]+:[0-9]+:\nFailed to setup app: error "
+          "encountered during setup hook: app icon\n"));
   const std::string text = log_text();
   std::smatch match;
   ASSERT_TRUE(std::regex_match(

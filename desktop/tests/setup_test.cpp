@@ -131,8 +131,9 @@ TEST_F(Setup, ATrayThatCannotBeBuiltEndsTheProgramBeforeStepsElevenToFifteen) {
         print_records_on_fatal(app);
         app.start();
       },
-      ::peloryn::testing::stderr_matches("records: autostart=0 setup=0 timers=0.*Failed to setup app: error encountered "
-      "during setup hook: headless: tray create_icon"));
+      ::peloryn::testing::stderr_matches(
+          "records: autostart=0 setup=0 timers=0.*Failed to setup app: error encountered "
+          "during setup hook: headless: tray create_icon"));
   // The crash-log hook of the first step was installed and chained.
   EXPECT_THAT(testing::read_text(*paths_.log_dir / "crash.log"),
               HasSubstr("Failed to setup app: error encountered during setup hook: "));

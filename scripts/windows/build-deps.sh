@@ -25,13 +25,18 @@ stamp() { echo "$2" >"$deps/stamps/$1"; }
 
 cross_cmake() {
   local name=$1 source=$2
+  local log="$deps/build-$name.log"
   shift 2
   cmake -S "$source" -B "$deps/build/$name" -G "Unix Makefiles" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPELORYN_WINDOWS_PREFIX="$prefix" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DBUILD_SHARED_LIBS=OFF "$@" >"$deps/build-$name.log"
-  cmake --build "$deps/build/$name" -j"$jobs" >>"$deps/build-$name.log"
-  cmake --install "$deps/build/$name" >>"$deps/build-$name.log"
+    -DBUILD_SHARED_LIBS=OFF "$@" >"$log" 2>&1 &&
+    cmake --build "$deps/build/$name" -j"$jobs" >>"$log" 2>&1 &&
+    cmake --install "$deps/build/$name" >>"$log" 2>&1 || {
+    tail -40 "$log" >&2
+    echo "building $name for Windows failed: $log" >&2
+    return 1
+  }
 }
 
 nlohmann() {

@@ -45,6 +45,9 @@ mkdir -p "$download"
 (cd "$download" && apt-get "${apt_options[@]}" -qq --download-only source "$package=$version" >&2)
 dsc=$(ls "$download/${package}_${version#*:}.dsc")
 rm -rf "$target"
-dpkg-source --no-check -x "$dsc" "$target" >&2
+dpkg-source --no-check -x "$dsc" "$target" >"$work/unpack-$package.log" 2>&1 || {
+  cat "$work/unpack-$package.log" >&2
+  exit 1
+}
 touch "$target/.unpacked"
 echo "$target"

@@ -27,7 +27,8 @@ using FatalDeathTest = ::testing::Test;
 
 TEST_F(FatalDeathTest, DefaultHookWritesTheDescriptionToStderrAndAborts) {
   EXPECT_EXIT(fatal("widget window"), ::peloryn::testing::aborted(),
-              ::peloryn::testing::stderr_matches("panicked at .*fatal_test\\.cpp:[0-9]+:[0-9]+:\nwidget window\n"));
+              ::peloryn::testing::stderr_matches(
+                  "panicked at .*fatal_test\\.cpp:[0-9]+:[0-9]+:\nwidget window\n"));
 }
 
 TEST_F(FatalDeathTest, TheInstalledHookRunsInsteadOfTheDefault) {
@@ -62,7 +63,8 @@ TEST_F(FatalDeathTest, TakingTheHookLeavesTheDefaultInForce) {
         (void)take_fatal_hook();
         fatal("back to default");
       },
-      ::peloryn::testing::aborted(), ::peloryn::testing::stderr_matches("^panicked at .*\nback to default\n$"));
+      ::peloryn::testing::aborted(),
+      ::peloryn::testing::stderr_matches("^panicked at .*\nback to default\n$"));
 }
 
 TEST_F(FatalDeathTest, NothingUnwinds) {
@@ -74,7 +76,8 @@ TEST_F(FatalDeathTest, NothingUnwinds) {
         Noisy noisy;
         fatal("stop");
       },
-      ::peloryn::testing::aborted(), ::peloryn::testing::stderr_matches("^panicked at [^\n]*\nstop\n$"));
+      ::peloryn::testing::aborted(),
+      ::peloryn::testing::stderr_matches("^panicked at [^\n]*\nstop\n$"));
 }
 
 TEST_F(FatalDeathTest, UncaughtExceptionsTakeTheSamePath) {
@@ -86,7 +89,8 @@ TEST_F(FatalDeathTest, UncaughtExceptionsTakeTheSamePath) {
         });
         std::thread([] { throw std::runtime_error("bad state"); }).join();
       },
-      ::peloryn::testing::aborted(), ::peloryn::testing::stderr_matches("hook: uncaught exception: bad state"));
+      ::peloryn::testing::aborted(),
+      ::peloryn::testing::stderr_matches("hook: uncaught exception: bad state"));
 }
 
 TEST_F(FatalDeathTest, AFatalErrorInsideTheHookEndsTheProcessAtOnce) {

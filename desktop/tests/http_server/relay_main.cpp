@@ -101,15 +101,18 @@ void route_server_calls(httplib::Server& control, Relay& relay) {
   control.Put(R"(/servers/(\d+)/answer)",
               with_server([](LocalHttpServer& server, const httplib::Request& request,
                              httplib::Response& response) {
-                server.answer(from_hex(request.get_param_value("path")),
-                              {std::stoi(request.get_param_value("status")), request.body,
-                               from_hex(request.get_param_value("type")),
-                               std::chrono::milliseconds(std::stol(request.get_param_value("delay")))});
+                server.answer(
+                    from_hex(request.get_param_value("path")),
+                    {std::stoi(request.get_param_value("status")), request.body,
+                     from_hex(request.get_param_value("type")),
+                     std::chrono::milliseconds(std::stol(request.get_param_value("delay")))});
                 answer_text(response, "");
               }));
   control.Get(R"(/servers/(\d+)/requests)",
               with_server([](LocalHttpServer& server, const httplib::Request&,
-                             httplib::Response& response) { answer_text(response, request_lines(server)); }));
+                             httplib::Response& response) {
+                answer_text(response, request_lines(server));
+              }));
   control.Get(R"(/servers/(\d+)/count)",
               with_server([](LocalHttpServer& server, const httplib::Request&,
                              httplib::Response& response) {
@@ -121,11 +124,11 @@ void route_server_calls(httplib::Server& control, Relay& relay) {
                  server.stop();
                  answer_text(response, "");
                }));
-  control.Delete(R"(/servers/(\d+))", [&relay](const httplib::Request& request,
-                                               httplib::Response& response) {
-    relay.remove(request.matches[1]);
-    answer_text(response, "");
-  });
+  control.Delete(R"(/servers/(\d+))",
+                 [&relay](const httplib::Request& request, httplib::Response& response) {
+                   relay.remove(request.matches[1]);
+                   answer_text(response, "");
+                 });
 }
 
 }  // namespace

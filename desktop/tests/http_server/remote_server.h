@@ -67,8 +67,8 @@ class RemoteHttpServer {
     std::istringstream fields(line);
     std::string path, query, agent, name, value;
     fields >> path >> query >> agent;
-    RecordedRequest request{from_hex(path.substr(1)), from_hex(query.substr(1)), {},
-                            from_hex(agent.substr(1))};
+    RecordedRequest request{
+        from_hex(path.substr(1)), from_hex(query.substr(1)), {}, from_hex(agent.substr(1))};
     while (fields >> name >> value) {
       request.params.emplace(from_hex(name.substr(1)), from_hex(value.substr(1)));
     }

@@ -17,8 +17,8 @@ struct ScriptedResponse {
 };
 
 struct RecordedRequest {
-  std::string path;       // decoded
-  std::string raw_query;  // after "?", exactly as sent
+  std::string path;                                // decoded
+  std::string raw_query;                           // after "?", exactly as sent
   std::multimap<std::string, std::string> params;  // decoded query values
   std::string user_agent;
 };

@@ -58,9 +58,10 @@ TEST_F(WindowsCrashLogDeathTest, TheRecordLandsInTheLocalLogsFolder) {
         shell::fatal("the Windows crash log");
       },
       testing::aborted(), ::testing::_);
-  EXPECT_THAT(testing::read_text(log),
-              testing::stderr_matches("^\\[[0-9]+\\] Peloryn 0\\.1\\.7: panicked at .*windows_test\\.cpp"
-                                      ":[0-9]+:[0-9]+:\nthe Windows crash log\n$"));
+  EXPECT_THAT(
+      testing::read_text(log),
+      testing::stderr_matches("^\\[[0-9]+\\] Peloryn 0\\.1\\.7: panicked at .*windows_test\\.cpp"
+                              ":[0-9]+:[0-9]+:\nthe Windows crash log\n$"));
 }
 
 TEST(WindowsIcon, IsTheProgramFilesOwn32PixelImageAsRgba) {

@@ -1,10 +1,10 @@
 // rename(2) replaces an existing target atomically, whoever holds it open;
 // an open file never stands in its way.
 
-#include "peloryn/shell/platform.h"
-
 #include <fstream>
 #include <system_error>
+
+#include "peloryn/shell/platform.h"
 
 namespace peloryn::shell {
 

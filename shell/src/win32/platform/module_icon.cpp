@@ -3,11 +3,11 @@
 
 #include <windows.h>
 
-#include <optional>
-#include <utility>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "system_state.h"

@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "peloryn/shell/platform.h"

@@ -1,7 +1,10 @@
 #include "system_state.h"
 
+// shellapi.h needs the types of windows.h before it.
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 #include <string>
 
@@ -13,7 +16,8 @@ Result<UserNotificationState> Win32SystemState::user_notification_state() {
   QUERY_USER_NOTIFICATION_STATE state{};
   const HRESULT result = SHQueryUserNotificationState(&state);
   if (FAILED(result)) {
-    return Error{win32_error_text("SHQueryUserNotificationState", static_cast<unsigned long>(result))};
+    return Error{
+        win32_error_text("SHQueryUserNotificationState", static_cast<unsigned long>(result))};
   }
   return static_cast<UserNotificationState>(state);
 }

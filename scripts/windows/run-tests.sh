@@ -9,7 +9,7 @@ test_timeout=${PELORYN_WINE_TEST_TIMEOUT:-300}
 # Cases that wine 8 cannot pass: it implements neither FileRenameInfoEx
 # nor any other replace of a file that a reader holds open in one step
 # (MoveFileExW answers 5, FileRenameInfoEx 87), so a save that meets a
-# reader fails there; Windows 10 1709 and later take the rename.
+# reader fails there; current Windows 10 and 11 take the rename.
 declare -A wine_gaps=(
   [settings_file_test]="-SettingsFile.AFileThatAnotherHandleHoldsOpenIsStillReplaced:SettingsFile.ConcurrentWritesNeverMixTheirTexts"
 )

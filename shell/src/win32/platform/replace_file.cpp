@@ -2,7 +2,7 @@
 // handle holds open makes it answer ERROR_ACCESS_DENIED, and then the
 // rename is made on the opened replacement with POSIX semantics, which
 // lets the old file live on for the handles that hold it. Systems without
-// that rename (Windows 10 before 1709, wine 8) refuse its information class
+// that rename (early Windows 10 builds, wine 8) refuse its information class
 // with ERROR_INVALID_PARAMETER: the replace fails there, and the target
 // keeps its old content (ReplaceFileW would replace it, but not in one
 // step: a reader could find no file at all).

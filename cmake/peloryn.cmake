@@ -19,17 +19,41 @@ function(peloryn_glob_library name dir)
   endif()
 endfunction()
 
-# peloryn_glob_tests(DIR LINK libs...): one GoogleTest executable and one
-# CTest test per *_test.cpp file of DIR.
+# peloryn_glob_tests(DIR LINK libs... [NATIVE_ONLY names...]): one GoogleTest
+# executable and one CTest test per *_test.cpp file of DIR. The NATIVE_ONLY
+# tests ask the system for what only a native build has; a cross build
+# leaves them out.
 function(peloryn_glob_tests dir)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;NATIVE_ONLY" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${dir}/*_test.cpp")
   foreach(source IN LISTS tests)
     get_filename_component(name ${source} NAME_WE)
+    if(CMAKE_CROSSCOMPILING AND name IN_LIST ARG_NATIVE_ONLY)
+      continue()
+    endif()
     add_executable(${name} ${source})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/test/native)
     target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name} PRIVATE
       PELORYN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELORYN_BINARY_DIR="${PROJECT_BINARY_DIR}")
     add_test(NAME ${name} COMMAND ${name})
   endforeach()
+endfunction()
+
+# peloryn_host_tool(TARGET): a program that runs on the build machine (while
+# building, or beside the tests). A native build exports them all to
+# peloryn-host-tools.cmake, which a cross build includes instead of
+# building its own (PELORYN_HOST_TOOLS); `peloryn_host_tools` builds them.
+function(peloryn_host_tool target)
+  set_property(GLOBAL APPEND PROPERTY PELORYN_HOST_TOOL_TARGETS ${target})
+endfunction()
+
+function(peloryn_export_host_tools)
+  get_property(tools GLOBAL PROPERTY PELORYN_HOST_TOOL_TARGETS)
+  if(NOT tools OR CMAKE_CROSSCOMPILING)
+    return()
+  endif()
+  export(TARGETS ${tools} FILE ${PROJECT_BINARY_DIR}/peloryn-host-tools.cmake)
+  add_custom_target(peloryn_host_tools)
+  add_dependencies(peloryn_host_tools ${tools})
 endfunction()

@@ -3,10 +3,14 @@
 # goes into peloryn_native. Nothing of src/ is read at run time. The string
 # tables come with the platform's wording (cmake/i18n_wording.cmake).
 
-pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+# A cross build imports the generator of a native build (PELORYN_HOST_TOOLS).
 
-add_executable(peloryn_asset_gen ${CMAKE_CURRENT_SOURCE_DIR}/tools/asset_gen.cpp)
-target_link_libraries(peloryn_asset_gen PRIVATE PkgConfig::BROTLI OpenSSL::Crypto PkgConfig::LIBPNG)
+if(NOT CMAKE_CROSSCOMPILING)
+  pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+  add_executable(peloryn_asset_gen ${CMAKE_CURRENT_SOURCE_DIR}/tools/asset_gen.cpp)
+  target_link_libraries(peloryn_asset_gen PRIVATE PkgConfig::BROTLI OpenSSL::Crypto PkgConfig::LIBPNG)
+  peloryn_host_tool(peloryn_asset_gen)
+endif()
 
 set(PELORYN_FRONTEND_DIR ${PROJECT_SOURCE_DIR}/src)
 set(PELORYN_ASSET_FILES
@@ -39,7 +43,7 @@ add_custom_command(
           --over ${PELORYN_I18N_TABLES_DIR}
           --icon ${PELORYN_WINDOW_ICON} --hash ${PELORYN_HASHED_SCRIPTS}
           --files ${PELORYN_ASSET_FILES}
-  DEPENDS peloryn_asset_gen ${asset_inputs} ${asset_tables} ${PELORYN_WINDOW_ICON}
+  DEPENDS $<TARGET_FILE:peloryn_asset_gen> ${asset_inputs} ${asset_tables} ${PELORYN_WINDOW_ICON}
   COMMENT "Compressing the web front end into the asset table"
   VERBATIM)
 target_sources(peloryn_native PRIVATE ${asset_table})

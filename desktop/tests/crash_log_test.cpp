@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include "process_env.h"
+#include "temp_folder.h"
 
 namespace peloryn {
 namespace {
@@ -20,12 +22,9 @@ using std::chrono::system_clock;
 class CrashLog : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "crash-log-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    root = folder.path();
     logs = root / "com.peloryn.desktop" / "logs";
   }
-  void TearDown() override { fs::remove_all(root); }
 
   std::string log_text() const {
     std::ifstream in(logs / "crash.log", std::ios::binary);
@@ -47,6 +46,7 @@ class CrashLog : public ::testing::Test {
     return system_clock::time_point(std::chrono::milliseconds(ms));
   }
 
+  testing::TempFolder folder;
   fs::path root;
   fs::path logs;
   std::vector<std::string> previous_calls;
@@ -123,9 +123,10 @@ TEST_F(CrashLogDeathTest, AFatalErrorWritesTheRecordThenThePreviousHookThenEnds)
         shell::set_fatal_hook(crash_log_hook(logs, "0.1.7", shell::take_fatal_hook()));
         shell::fatal("Failed to setup app: error encountered during setup hook: app icon");
       },
-      ::testing::KilledBySignal(SIGABRT),
-      "panicked at .*crash_log_test\\.cpp:[0-9]+:[0-9]+:\nFailed to setup app: error "
-      "encountered during setup hook: app icon\n");
+      ::peloryn::testing::aborted(),
+      ::peloryn::testing::stderr_matches(
+          "panicked at .*crash_log_test\\.cpp:[0-9]+:[0-9]+:\nFailed to setup app: error "
+          "encountered during setup hook: app icon\n"));
   const std::string text = log_text();
   std::smatch match;
   ASSERT_TRUE(std::regex_match(
@@ -147,7 +148,7 @@ TEST_F(CrashLogDeathTest, AnUncaughtExceptionOnAnyThreadIsRecorded) {
         shell::set_fatal_hook(crash_log_hook(logs, "0.1.7", shell::take_fatal_hook()));
         std::thread([] { throw std::runtime_error("scheduler broke"); }).join();
       },
-      ::testing::KilledBySignal(SIGABRT), "scheduler broke");
+      ::peloryn::testing::aborted(), ::peloryn::testing::stderr_matches("scheduler broke"));
   EXPECT_NE(log_text().find(":\nuncaught exception: scheduler broke\n"), std::string::npos)
       << log_text();
 }

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "app_fixture.h"
+#include "process_env.h"
 
 namespace peloryn {
 namespace {
@@ -130,7 +131,7 @@ TEST_F(Refresh, TheFirstOfTheMonthAlsoLoadsThePreviousMonthWithoutCountingIt) {
       {utc(2025, 1, 1, 23), {"2025-01", "2025-02", "2024-12"}, "2024-11", "2024-10"},
   };
   // The machine's own zone must not matter.
-  ::setenv("TZ", "Etc/GMT-3", 1);
+  testing::set_env("TZ", "Etc/GMT-3");
   ::tzset();
   for (const Case& c : cases) {
     make_app({}, false);
@@ -149,7 +150,7 @@ TEST_F(Refresh, TheFirstOfTheMonthAlsoLoadsThePreviousMonthWithoutCountingIt) {
     EXPECT_TRUE(std::filesystem::exists(month_file(london, c.kept_at_cutoff)));
     EXPECT_FALSE(std::filesystem::exists(month_file(london, c.deleted_before_cutoff)));
   }
-  ::unsetenv("TZ");
+  testing::unset_env("TZ");
   ::tzset();
 
   // The previous month failing leaves the answer true: March and April are fresh.

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "settings_model/settings_file.h"
+#include "held_open.h"
+#include "peloryn/shell/platform.h"
 
 namespace peloryn {
 
@@ -21,19 +23,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// Read as the program reads it, which lets a replace go on meanwhile.
+std::string read_bytes(const fs::path& path) { return shell::read_file(path).value_or(""); }
 
 void write_bytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-class SettingsFile : public testing::Test {
+class SettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     root_ = fs::temp_directory_path() /
             ("peloryn-settings-" + std::to_string(::getpid()) + "-" + info->name());
     fs::remove_all(root_);
@@ -201,6 +201,17 @@ TEST_F(SettingsFile, AFileThatCannotBeKeptIsNotReplaced) {
             0u)
       << written.error();
   EXPECT_EQ(read_bytes(file()), "{\"notify\":\"5\"}");
+}
+
+TEST_F(SettingsFile, AFileThatAnotherHandleHoldsOpenIsStillReplaced) {
+  ASSERT_TRUE(write_settings(paths_, with_city()).ok());
+  const testing::HeldOpen reader(file());
+  ASSERT_TRUE(reader.is_open());
+  Settings next = with_city();
+  next.city->name = "Hamburg";
+  ASSERT_TRUE(write_settings(paths_, next).ok());
+  EXPECT_EQ(read_bytes(file()), settings_to_pretty_json(next));
+  EXPECT_FALSE(fs::exists(temporary()));
 }
 
 TEST_F(SettingsFile, ConcurrentWritesNeverMixTheirTexts) {

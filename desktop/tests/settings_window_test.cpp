@@ -9,6 +9,7 @@
 #include "config/app_config.h"
 #include "lib/app_state.h"
 #include "peloryn/shell/headless.h"
+#include "process_env.h"
 
 namespace peloryn {
 namespace {
@@ -155,7 +156,7 @@ TEST_F(SettingsWindow, WorksFromATaskThread) {
 
 TEST(SettingsWindowDeathTest, MissingAppStateIsUnrecoverable) {
   HeadlessApp app{shell::Registrations{}, shell::AppContext{}};
-  EXPECT_EXIT(open_setup_window(app, ""), ::testing::KilledBySignal(SIGABRT), "AppState");
+  EXPECT_EXIT(open_setup_window(app, ""), ::peloryn::testing::aborted(), "AppState");
 }
 
 }  // namespace

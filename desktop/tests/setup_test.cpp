@@ -12,6 +12,7 @@
 #include "app_fixture.h"
 #include "peloryn/shell/fatal.h"
 #include "settings_model/settings_file.h"
+#include "process_env.h"
 
 namespace peloryn {
 namespace {
@@ -130,8 +131,9 @@ TEST_F(Setup, ATrayThatCannotBeBuiltEndsTheProgramBeforeStepsElevenToFifteen) {
         print_records_on_fatal(app);
         app.start();
       },
-      "records: autostart=0 setup=0 timers=0.*Failed to setup app: error encountered "
-      "during setup hook: headless: tray create_icon");
+      ::peloryn::testing::stderr_matches(
+          "records: autostart=0 setup=0 timers=0.*Failed to setup app: error encountered "
+          "during setup hook: headless: tray create_icon"));
   // The crash-log hook of the first step was installed and chained.
   EXPECT_THAT(testing::read_text(*paths_.log_dir / "crash.log"),
               HasSubstr("Failed to setup app: error encountered during setup hook: "));
@@ -141,7 +143,7 @@ TEST_F(Setup, AMissingWidgetWindowOrAppIconEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "fast");
   adjust_context = [](shell::AppContext& context) { context.windows.clear(); };
   auto& no_widget = make_app({monitor("main", kMain)}, true);
-  EXPECT_DEATH(no_widget.start(), "widget window");
+  EXPECT_DEATH(no_widget.start(), ::peloryn::testing::stderr_matches("widget window"));
 
   adjust_context = [](shell::AppContext& context) { context.default_window_icon.reset(); };
   auto& no_icon = make_app({monitor("main", kMain)}, true);
@@ -150,7 +152,7 @@ TEST_F(Setup, AMissingWidgetWindowOrAppIconEndsTheProgram) {
         print_records_on_fatal(no_icon);
         no_icon.start();
       },
-      "records: autostart=0 setup=0 timers=0.*app icon");
+      ::peloryn::testing::stderr_matches("records: autostart=0 setup=0 timers=0.*app icon"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "lib/app_state.h"
 #include "peloryn/shell/backend_support.h"
 #include "peloryn/shell/headless.h"
+#include "process_env.h"
 
 namespace peloryn {
 namespace {
@@ -86,7 +87,7 @@ TEST(StartupDeathTest, AnApplicationThatCannotBeBuiltIsUnrecoverable) {
   auto backend = std::make_unique<HeadlessBackend>();
   backend->fail_build("no display");
   EXPECT_EXIT(start_program(std::move(backend), no_commands, nullptr, small_context),
-              ::testing::KilledBySignal(SIGABRT),
+              ::peloryn::testing::aborted(),
               "panicked at .*:\nerror while running Peloryn: no display\n");
 }
 
@@ -106,7 +107,7 @@ void build_without_room() {
 }
 
 TEST(StartupDeathTest, AConfigurationThreadThatCannotStartIsUnrecoverable) {
-  EXPECT_EXIT(build_without_room(), ::testing::KilledBySignal(SIGABRT),
+  EXPECT_EXIT(build_without_room(), ::peloryn::testing::aborted(),
               ":\nunable to create thread with 8MiB stack\n");
 }
 

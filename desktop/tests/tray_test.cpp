@@ -19,6 +19,7 @@
 #include "peloryn/shell/headless.h"
 #include "test_http_server.h"
 #include "updates/updates.h"
+#include "process_env.h"
 
 namespace peloryn {
 namespace {
@@ -481,13 +482,13 @@ TEST_F(Tray, UpdatesStartsAManualCheckAsATask) {
 TEST(TrayDeathTest, NoDefaultWindowIconIsUnrecoverable) {
   shell::HeadlessApp app{facilities(), context(std::nullopt)};
   app.manage(std::make_shared<AppState>(berlin()));
-  EXPECT_EXIT((void)create_tray_icon(app), ::testing::KilledBySignal(SIGABRT), "app icon");
+  EXPECT_EXIT((void)create_tray_icon(app), ::peloryn::testing::aborted(), "app icon");
 }
 
 TEST(TrayDeathTest, MissingAppStateIsUnrecoverable) {
   shell::HeadlessApp app{facilities(), context()};
-  EXPECT_EXIT((void)build_tray_menu(app), ::testing::KilledBySignal(SIGABRT), "AppState");
-  EXPECT_EXIT(on_tray_menu_event(app, {"quit"}), ::testing::KilledBySignal(SIGABRT), "AppState");
+  EXPECT_EXIT((void)build_tray_menu(app), ::peloryn::testing::aborted(), "AppState");
+  EXPECT_EXIT(on_tray_menu_event(app, {"quit"}), ::peloryn::testing::aborted(), "AppState");
 }
 
 }  // namespace

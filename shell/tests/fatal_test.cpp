@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include "process_env.h"
 
 namespace peloryn::shell {
 namespace {
@@ -25,8 +26,9 @@ TEST(FatalInfo, DescriptionCarriesThePositionAndTheMessageOnItsOwnLine) {
 using FatalDeathTest = ::testing::Test;
 
 TEST_F(FatalDeathTest, DefaultHookWritesTheDescriptionToStderrAndAborts) {
-  EXPECT_EXIT(fatal("widget window"), ::testing::KilledBySignal(SIGABRT),
-              "panicked at .*fatal_test\\.cpp:[0-9]+:[0-9]+:\nwidget window\n");
+  EXPECT_EXIT(fatal("widget window"), ::peloryn::testing::aborted(),
+              ::peloryn::testing::stderr_matches(
+                  "panicked at .*fatal_test\\.cpp:[0-9]+:[0-9]+:\nwidget window\n"));
 }
 
 TEST_F(FatalDeathTest, TheInstalledHookRunsInsteadOfTheDefault) {
@@ -37,7 +39,7 @@ TEST_F(FatalDeathTest, TheInstalledHookRunsInsteadOfTheDefault) {
         });
         fatal_without_message();
       },
-      ::testing::KilledBySignal(SIGABRT), "hook saw \\[none\\]");
+      ::peloryn::testing::aborted(), ::peloryn::testing::stderr_matches("hook saw \\[none\\]"));
 }
 
 TEST_F(FatalDeathTest, TakenHookIsTheOneInForceAndCanBeChained) {
@@ -51,7 +53,7 @@ TEST_F(FatalDeathTest, TakenHookIsTheOneInForceAndCanBeChained) {
         });
         fatal("x");
       },
-      ::testing::KilledBySignal(SIGABRT), "second\nfirst\n");
+      ::peloryn::testing::aborted(), ::peloryn::testing::stderr_matches("second\nfirst\n"));
 }
 
 TEST_F(FatalDeathTest, TakingTheHookLeavesTheDefaultInForce) {
@@ -61,7 +63,8 @@ TEST_F(FatalDeathTest, TakingTheHookLeavesTheDefaultInForce) {
         (void)take_fatal_hook();
         fatal("back to default");
       },
-      ::testing::KilledBySignal(SIGABRT), "^panicked at .*\nback to default\n$");
+      ::peloryn::testing::aborted(),
+      ::peloryn::testing::stderr_matches("^panicked at .*\nback to default\n$"));
 }
 
 TEST_F(FatalDeathTest, NothingUnwinds) {
@@ -73,7 +76,8 @@ TEST_F(FatalDeathTest, NothingUnwinds) {
         Noisy noisy;
         fatal("stop");
       },
-      ::testing::KilledBySignal(SIGABRT), "^panicked at [^\n]*\nstop\n$");
+      ::peloryn::testing::aborted(),
+      ::peloryn::testing::stderr_matches("^panicked at [^\n]*\nstop\n$"));
 }
 
 TEST_F(FatalDeathTest, UncaughtExceptionsTakeTheSamePath) {
@@ -85,7 +89,8 @@ TEST_F(FatalDeathTest, UncaughtExceptionsTakeTheSamePath) {
         });
         std::thread([] { throw std::runtime_error("bad state"); }).join();
       },
-      ::testing::KilledBySignal(SIGABRT), "hook: uncaught exception: bad state");
+      ::peloryn::testing::aborted(),
+      ::peloryn::testing::stderr_matches("hook: uncaught exception: bad state"));
 }
 
 TEST_F(FatalDeathTest, AFatalErrorInsideTheHookEndsTheProcessAtOnce) {
@@ -97,7 +102,7 @@ TEST_F(FatalDeathTest, AFatalErrorInsideTheHookEndsTheProcessAtOnce) {
         });
         fatal("first");
       },
-      ::testing::KilledBySignal(SIGABRT), "^in hook\n$");
+      ::peloryn::testing::aborted(), ::peloryn::testing::stderr_matches("^in hook\n$"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "peloryn/shell/backend_support.h"
 #include "peloryn/shell/fatal.h"
+#include "process_env.h"
 
 namespace peloryn::shell {
 namespace {
@@ -112,7 +113,7 @@ using HeadlessDeathTest = Headless;
 TEST_F(HeadlessDeathTest, AFailingSetupHookIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // the app's workers are running
   auto app = build([](App&) { return Status{Error{"tray menu"}}; });
-  EXPECT_EXIT(headless->start(), ::testing::KilledBySignal(SIGABRT),
+  EXPECT_EXIT(headless->start(), ::peloryn::testing::aborted(),
               "Failed to setup app: error encountered during setup hook: tray menu");
 }
 
@@ -355,25 +356,28 @@ TEST_F(Headless, TasksRunOnTheManualClock) {
 }
 
 TEST(HeadlessPaths, FollowTheXdgRules) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the XDG folders are the Linux form of the per-user folders";
+#endif
   const char* keep_home = std::getenv("HOME");
   const std::string home = keep_home ? keep_home : "";
-  setenv("HOME", "/home/tester", 1);
-  setenv("XDG_CONFIG_HOME", "/cfg", 1);
-  setenv("XDG_DATA_HOME", "relative/data", 1);
+  peloryn::testing::set_env("HOME", "/home/tester");
+  peloryn::testing::set_env("XDG_CONFIG_HOME", "/cfg");
+  peloryn::testing::set_env("XDG_DATA_HOME", "relative/data");
   auto paths = xdg_app_paths("com.peloryn.desktop");
   EXPECT_EQ(paths.config_dir, std::filesystem::path("/cfg/com.peloryn.desktop"));
   EXPECT_EQ(paths.local_data_dir,
             std::filesystem::path("/home/tester/.local/share/com.peloryn.desktop"));
   EXPECT_EQ(paths.log_dir,
             std::filesystem::path("/home/tester/.local/share/com.peloryn.desktop/logs"));
-  setenv("XDG_CONFIG_HOME", "", 1);
-  unsetenv("XDG_DATA_HOME");
-  unsetenv("HOME");
+  peloryn::testing::set_env("XDG_CONFIG_HOME", "");
+  peloryn::testing::unset_env("XDG_DATA_HOME");
+  peloryn::testing::unset_env("HOME");
   paths = xdg_app_paths("com.peloryn.desktop");
   EXPECT_FALSE(paths.config_dir);
   EXPECT_FALSE(paths.log_dir);
-  unsetenv("XDG_CONFIG_HOME");
-  if (keep_home) setenv("HOME", home.c_str(), 1);
+  peloryn::testing::unset_env("XDG_CONFIG_HOME");
+  if (keep_home) peloryn::testing::set_env("HOME", home.c_str());
 }
 
 }  // namespace

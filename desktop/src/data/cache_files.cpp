@@ -7,30 +7,11 @@
 
 #include "data/data.h"
 #include "peloryn/json_reader.h"
+#include "peloryn/shell/platform.h"
 
 namespace peloryn {
 
 namespace {
-
-std::optional<std::string> read_whole_file(const std::filesystem::path& path,
-                                           std::size_t max_bytes) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);  // fails on a folder
-  if (error || size > max_bytes) {
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) {
-    return std::nullopt;
-  }
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
-}
 
 Age age_between(std::chrono::system_clock::time_point written,
                 std::chrono::system_clock::time_point now) {
@@ -104,7 +85,7 @@ std::optional<std::pair<nlohmann::json, Age>> read_cache_file(
   if (error) {
     return std::nullopt;
   }
-  const auto text = read_whole_file(path, max_bytes);
+  const auto text = shell::read_file(path, max_bytes);
   if (!text) {
     return std::nullopt;
   }
@@ -124,7 +105,7 @@ std::optional<std::pair<std::string, Age>> read_cache_text(
   if (error) {
     return std::nullopt;
   }
-  auto text = read_whole_file(path, max_bytes);
+  auto text = shell::read_file(path, max_bytes);
   if (!text) {
     return std::nullopt;
   }
@@ -147,10 +128,9 @@ void write_cache_text(const std::filesystem::path& path, std::string_view text) 
       return;
     }
   }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
+  if (!shell::replace_file(temporary, path)) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
   }
 }
 

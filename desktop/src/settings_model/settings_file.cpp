@@ -9,25 +9,13 @@
 #include <mutex>
 #include <system_error>
 
-#include "settings_model/file_replace.h"
+#include "peloryn/shell/platform.h"
 
 namespace peloryn {
 namespace {
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string content;
-  char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    content.append(buffer, static_cast<std::size_t>(in.gcount()));
-  }
-  if (in.bad()) return std::nullopt;  // e.g. the path is a folder
-  return content;
-}
-
 std::optional<Settings> read_settings_at(const std::filesystem::path& path) {
-  const auto content = read_whole_file(path);
+  const auto content = shell::read_file(path);
   if (!content) return std::nullopt;
   auto settings = settings_from_text(*content);
   if (!settings) return std::nullopt;
@@ -113,12 +101,12 @@ Status write_settings(const shell::AppPaths& paths, const Settings& settings) {
   if (const auto reason = write_whole_file(temporary, text)) return write_error(*path, *reason);
   if (is_unreadable_file(*path)) {
     const auto kept = unreadable_settings_path(*path);
-    if (auto moved = replace_file(*path, kept); !moved) {
+    if (auto moved = shell::replace_file(*path, kept); !moved) {
       return Error{"could not keep " + text_of(*path) + " as " + text_of(kept) + ": " +
                    moved.error()};
     }
   }
-  if (auto replaced = replace_file(temporary, *path); !replaced) {
+  if (auto replaced = shell::replace_file(temporary, *path); !replaced) {
     return write_error(*path, replaced.error());
   }
   return {};

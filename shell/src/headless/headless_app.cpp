@@ -3,6 +3,7 @@
 #include "headless_services.h"
 #include "headless_state.h"
 #include "peloryn/shell/backend_support.h"
+#include "peloryn/shell/platform.h"
 
 namespace peloryn::shell {
 
@@ -34,7 +35,7 @@ std::optional<Result<nlohmann::json>> PageCall::answer() const {
 HeadlessApp::HeadlessApp(Registrations registrations, AppContext context, HeadlessOptions options)
     : registrations_(std::move(registrations)),
       context_(std::move(context)),
-      paths_(options.paths ? *options.paths : xdg_app_paths(context_.identifier)),
+      paths_(options.paths ? *options.paths : user_app_paths(context_.identifier)),
       state_(std::make_shared<HeadlessState>()),
       clock_(std::make_shared<ManualTimerClock>()),
       pool_(std::make_unique<TaskPool>(options.workers, clock_)),

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Cross-builds the program and its tests for 64-bit Windows into
+# build-windows/ (the program at build-windows/desktop/peloryn.exe once a
+# Windows desktop backend is there). Installs the missing Debian packages
+# first; the libraries built for Windows and the host tools are kept in
+# build-windows/, so a second run rebuilds only what changed.
+#
+# PELORYN_BASE_URL (environment) is the service address, as for the native
+# build; the default is the local test service of scripts/service-port.
+# Further arguments go to the configure step.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-windows"
+jobs=${PELORYN_JOBS:-$(nproc)}
+base_url=${PELORYN_BASE_URL:-http://127.0.0.1:$(cat "$root/scripts/service-port")}
+
+started=$SECONDS
+bash "$root/scripts/install-deps.sh" "$root/deps/apt.txt" "$root/deps/apt-windows.txt"
+PELORYN_JOBS=$jobs bash "$root/scripts/windows/build-deps.sh" "$build"
+echo "Windows libraries ready: $((SECONDS - started)) s"
+
+# The programs that run during the build (the asset generator) and beside
+# the tests (the test server relay) are built for this machine.
+host="$build/host"
+cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release \
+  >"$build/host-configure.log"
+cmake --build "$host" -j"$jobs" --target peloryn_host_tools >"$build/host-build.log" || {
+  tail -40 "$build/host-build.log" >&2
+  exit 1
+}
+echo "host tools ready: $((SECONDS - started)) s"
+
+cmake -S "$root" -B "$build" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DPELORYN_WINDOWS_PREFIX="$build/deps/prefix" \
+  -DPELORYN_HOST_TOOLS="$host/peloryn-host-tools.cmake" \
+  -DPELORYN_BASE_URL="$base_url" "$@" >"$build/configure.log"
+cmake --build "$build" -j"$jobs"
+echo "Windows build done: $((SECONDS - started)) s"

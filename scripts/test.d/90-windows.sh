@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The Windows build and its tests: cross-builds build-windows/ and runs
+# every Windows test program under wine (scripts/windows/run-tests.sh),
+# headless, in a wine prefix of the build folder's own (made once). A native
+# relay runs the tests' HTTP servers (PELORYN_TEST_SERVER_RELAY). One
+# wineserver serves the whole run and is ended at the end; HOME is not
+# written.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build="$root/build-windows"
+started=$SECONDS
+
+bash "$root/scripts/build-windows.sh"
+built=$SECONDS
+
+export WINEPREFIX="$build/wine-prefix"
+export WINEARCH=win64
+export WINEDEBUG=-all
+# No menu entries in HOME, no question for Mono or Gecko.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+export HOME="$build/wine-home"
+mkdir -p "$HOME"
+
+relay_pid=""
+cleanup() {
+  [ -z "$relay_pid" ] || kill "$relay_pid" 2>/dev/null || true
+  timeout 30 wineserver -k 2>/dev/null || true
+  timeout 30 wineserver -w 2>/dev/null || true
+}
+trap cleanup EXIT
+# A server of an earlier run that is still going down would take the
+# programs of this one with it.
+timeout 30 wineserver -k 2>/dev/null || true
+timeout 30 wineserver -w 2>/dev/null || true
+
+# The prefix is made once: a crash must end the program at once instead of
+# starting wine's debugger (AeDebug names a program that does not exist),
+# and the system is Windows 10, as the build-dependent code expects.
+if [ ! -f "$WINEPREFIX/.peloryn-ready" ]; then
+  rm -rf "$WINEPREFIX"
+  timeout 300 wineboot -i 2>/dev/null
+  aedebug='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
+  timeout 60 wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null
+  timeout 60 wine reg add "$aedebug" /v Debugger /d 'no-debugger-here.exe' /f >/dev/null
+  timeout 60 wine reg add "$aedebug" /v Auto /d 1 /f >/dev/null
+  timeout 60 wineserver -w
+  touch "$WINEPREFIX/.peloryn-ready"
+fi
+
+# One persistent wineserver for every program of the run.
+# It goes away by itself an hour after its last program, should the
+# clean-up below never run.
+timeout 30 wineserver -p3600
+
+port_file="$build/relay.port"
+rm -f "$port_file"
+"$build/host/desktop/test_http_relay" "$port_file" &
+relay_pid=$!
+for _ in $(seq 100); do
+  [ -s "$port_file" ] && break
+  sleep 0.1
+done
+[ -s "$port_file" ] || { echo "the test server relay did not start" >&2; exit 1; }
+export PELORYN_TEST_SERVER_RELAY="http://127.0.0.1:$(cat "$port_file")"
+
+status=0
+timeout 1800 xvfb-run -a bash "$root/scripts/windows/run-tests.sh" "$build" || status=1
+
+# The Windows test wrote its crash record where the program would: in the
+# prefix's per-user local AppData.
+crash_logs=("$WINEPREFIX"/drive_c/users/*/AppData/Local/com.peloryn.desktop/logs/crash.log)
+if [ ! -s "${crash_logs[0]}" ]; then
+  echo "FAILED: no crash.log under the prefix's AppData/Local"
+  status=1
+fi
+
+echo "Windows stage: $((SECONDS - started)) s (build $((built - started)) s, tests $((SECONDS - built)) s)"
+exit $status

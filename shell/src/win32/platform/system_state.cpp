@@ -1,0 +1,25 @@
+#include "system_state.h"
+
+// shellapi.h needs the types of windows.h before it.
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
+
+#include <string>
+
+#include "win32_error.h"
+
+namespace peloryn::shell::win32 {
+
+Result<UserNotificationState> Win32SystemState::user_notification_state() {
+  QUERY_USER_NOTIFICATION_STATE state{};
+  const HRESULT result = SHQueryUserNotificationState(&state);
+  if (FAILED(result)) {
+    return Error{
+        win32_error_text("SHQueryUserNotificationState", static_cast<unsigned long>(result))};
+  }
+  return static_cast<UserNotificationState>(state);
+}
+
+}  // namespace peloryn::shell::win32

@@ -11,6 +11,7 @@
 #include "app_fixture.h"
 #include "settings_model/settings_file.h"
 #include "tray/tray.h"
+#include "write_failure.h"
 
 namespace peloryn {
 namespace {
@@ -149,7 +150,7 @@ TEST_F(ApplySettings, FailuresOfLaterStepsLeaveTheNewSettingsInPlace) {
 
   // The write's failure is the answer; the other steps ran all the same.
   ASSERT_FALSE(applied.ok());
-  EXPECT_EQ(applied.error(), "could not write " + settings_file().string() + ": Not a directory");
+  EXPECT_THAT(applied.error(), testing::write_failure_of(settings_file()));
   EXPECT_EQ(state().clone_settings().theme, "dark");
   EXPECT_THAT(app_->tray_menu_changes(), IsEmpty());
   EXPECT_THAT(app_->emitted_events(), IsEmpty());

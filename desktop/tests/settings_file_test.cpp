@@ -8,11 +8,13 @@
 #include <set>
 #include <thread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "settings_model/settings_file.h"
 #include "held_open.h"
 #include "peloryn/shell/platform.h"
+#include "write_failure.h"
 
 namespace peloryn {
 
@@ -133,7 +135,7 @@ TEST_F(SettingsFile, FailedTemporaryWriteLeavesTheOldFile) {
   fs::create_directories(temporary());  // the temporary file cannot be opened
   const Status written = write_settings(paths_, with_city());
   ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error(), "could not write " + file().string() + ": Is a directory");
+  EXPECT_THAT(written.error(), testing::write_failure_of(file()));
   EXPECT_EQ(read_bytes(file()), "{\"lang\":\"nl\"}");
 }
 
@@ -156,7 +158,7 @@ TEST_F(SettingsFile, AFolderThatCannotBeMadeIsAnsweredAsAFailure) {
   write_bytes(root_ / "config", "a file, not a folder");
   const Status written = write_settings(paths_, with_city());
   ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error(), "could not write " + file().string() + ": Not a directory");
+  EXPECT_THAT(written.error(), testing::write_failure_of(file()));
   EXPECT_TRUE(fs::is_regular_file(root_ / "config"));
 }
 

@@ -12,6 +12,7 @@
 #include "settings_model/position_saver.h"
 #include "settings_model/settings_file.h"
 #include "tray/tray.h"
+#include "write_failure.h"
 
 namespace peloryn {
 namespace {
@@ -119,7 +120,7 @@ TEST_F(SettingsPageSave, ASaveThatCannotBeWrittenIsAnsweredAndTheWindowStaysOpen
   const Result<json> answer = save_from_page(copy);
 
   ASSERT_FALSE(answer.ok());
-  EXPECT_EQ(answer.error(), "could not write " + settings_file().string() + ": Not a directory");
+  EXPECT_THAT(answer.error(), testing::write_failure_of(settings_file()));
   const auto setup = app_->headless_window("setup");
   ASSERT_NE(setup, nullptr);
   EXPECT_FALSE(setup->closed());

@@ -174,5 +174,41 @@ TEST_F(JsonTextFetch, ACacheFileTheQuickCheckRefusesIsReadByTheFullReader) {
   EXPECT_EQ(server_.request_count(), 1u);
 }
 
+// An unchanged cache file is taken from memory; a change of its size or
+// its write time is read again. (The file is rewritten behind the memory's
+// back with the same size and write time, so that only a reread shows.)
+TEST_F(JsonTextFetch, AnUnchangedCacheFileIsNotReadAgain) {
+  std::filesystem::create_directories(cache_file().parent_path());
+  const auto write = [&](const std::string& text, std::chrono::system_clock::time_point written) {
+    std::ofstream(cache_file(), std::ios::binary | std::ios::trunc) << text;
+    std::filesystem::last_write_time(cache_file(), std::chrono::file_clock::from_sys(written));
+  };
+  const auto fetch = [&](CheckedTexts* checked) {
+    auto text = fetch_json_text(MONTH, env_, "/data/search-en.json", "cities-en.json", CITY_INDEX_LIMIT, checked);
+    EXPECT_TRUE(text) << text.error();
+    return text ? text.value() : std::string();
+  };
+  CheckedTexts checked;
+  write(R"([["first"]])", now_ - 2h);
+  EXPECT_EQ(fetch(&checked), R"([["first"]])");
+  write(R"([["other"]])", now_ - 2h);
+  EXPECT_EQ(fetch(&checked), R"([["first"]])");
+  EXPECT_EQ(fetch(nullptr), R"([["other"]])");
+  write(R"([["other"]])", now_ - 1h);
+  EXPECT_EQ(fetch(&checked), R"([["other"]])");
+  write(R"([["longer"]])", now_ - 1h);
+  EXPECT_EQ(fetch(&checked), R"([["longer"]])");
+  // A file that the quick check refuses is kept as the full reader wrote it.
+  write("\xef\xbb\xbf[[\"marked\"]]", now_ - 1h);
+  EXPECT_EQ(fetch(&checked), R"([["marked"]])");
+  EXPECT_EQ(fetch(&checked), R"([["marked"]])");
+  EXPECT_EQ(server_.request_count(), 0u);
+  // A stale file is still refreshed from the service.
+  write(R"([["first"]])", now_ - 40 * 24h);
+  server_.answer("/data/search-en.json", {200, R"([["fresh"]])"});
+  EXPECT_EQ(fetch(&checked), R"([["fresh"]])");
+  EXPECT_EQ(server_.request_count(), 1u);
+}
+
 }  // namespace
 }  // namespace peloryn

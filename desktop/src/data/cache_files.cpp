@@ -97,6 +97,10 @@ std::optional<std::pair<nlohmann::json, Age>> read_cache_file(
   return std::pair{std::move(value).value(), age_between(written_sys, now)};
 }
 
+Age cache_age(std::filesystem::file_time_type written, std::chrono::system_clock::time_point now) {
+  return age_between(std::chrono::file_clock::to_sys(written), now);
+}
+
 std::optional<std::pair<std::string, Age>> read_cache_text(
     const std::filesystem::path& path, std::chrono::system_clock::time_point now,
     std::size_t max_bytes) {

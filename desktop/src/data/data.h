@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/checked_texts.h"
 #include "peloryn/result.h"
 #include "peloryn/shell/types.h"
 #include "settings_model/settings_model.h"
@@ -77,6 +78,8 @@ std::optional<std::pair<nlohmann::json, Age>> read_cache_file(
 void write_cache_file(const std::filesystem::path& path, const nlohmann::json& value);
 void write_cache_text(const std::filesystem::path& path, std::string_view text);
 // A cache file's text and age, not read as JSON; none when it can't be read.
+// The age of a file written at `written`.
+Age cache_age(std::filesystem::file_time_type written, std::chrono::system_clock::time_point now);
 std::optional<std::pair<std::string, Age>> read_cache_text(
     const std::filesystem::path& path, std::chrono::system_clock::time_point now,
     std::size_t max_bytes);
@@ -142,7 +145,10 @@ Result<nlohmann::json> fetch_json(Age max_age, const ServiceEnv& env, std::strin
                                   std::size_t max_bytes = SMALL_ANSWER_LIMIT);
 // fetch_json's answer as JSON text: a plain body or cache file goes as it
 // is, never read into a value; anything else takes fetch_json's readers.
+// With `checked`, a cache file that is unchanged since it was last read
+// there is taken from it.
 Result<std::string> fetch_json_text(Age max_age, const ServiceEnv& env, std::string_view path,
-                                    std::string_view cache_name, std::size_t max_bytes);
+                                    std::string_view cache_name, std::size_t max_bytes,
+                                    CheckedTexts* checked = nullptr);
 
 }  // namespace peloryn

@@ -20,9 +20,9 @@ struct CacheRead {
 
 // The cache file as text, or as the full reader reads it; none when it
 // holds no JSON.
-std::optional<CacheRead> read_cache(const std::filesystem::path& path,
-                                    std::chrono::system_clock::time_point now,
-                                    std::size_t max_bytes) {
+std::optional<CacheRead> read_file(const std::filesystem::path& path,
+                                   std::chrono::system_clock::time_point now,
+                                   std::size_t max_bytes) {
   auto cached = read_cache_text(path, now, max_bytes);
   if (!cached) {
     return std::nullopt;
@@ -37,17 +37,37 @@ std::optional<CacheRead> read_cache(const std::filesystem::path& path,
   return CacheRead{as_text(read->first), read->second};
 }
 
+// The same, from `checked` while the file is unchanged; what is read is
+// kept there when the file stayed the same while it was read.
+std::optional<CacheRead> read_cache(const std::filesystem::path& path,
+                                    std::chrono::system_clock::time_point now,
+                                    std::size_t max_bytes, CheckedTexts* checked) {
+  const auto before = checked != nullptr ? CheckedTexts::key_of(path) : std::nullopt;
+  if (!before) {
+    return read_file(path, now, max_bytes);
+  }
+  if (auto text = checked->find(path, *before)) {
+    return CacheRead{std::move(*text), cache_age(before->written, now)};
+  }
+  auto read = read_file(path, now, max_bytes);
+  if (read && CheckedTexts::key_of(path) == before) {
+    checked->keep(path, *before, read->text);
+  }
+  return read;
+}
+
 }  // namespace
 
 Result<std::string> fetch_json_text(Age max_age, const ServiceEnv& env, std::string_view path,
-                                    std::string_view cache_name, std::size_t max_bytes) {
+                                    std::string_view cache_name, std::size_t max_bytes,
+                                    CheckedTexts* checked) {
   std::optional<std::filesystem::path> cache_path;
   if (const auto dir = cache_dir(env)) {
     cache_path = *dir / std::string(cache_name);
   }
   std::optional<std::string> kept;
   if (cache_path) {
-    if (auto cached = read_cache(*cache_path, env.now(), max_bytes)) {
+    if (auto cached = read_cache(*cache_path, env.now(), max_bytes, checked)) {
       if (cached->age < max_age) {
         return std::move(cached->text);
       }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "data/checked_texts.h"
 #include "settings_model/settings_model.h"
 
 namespace peloryn {
@@ -19,6 +20,9 @@ struct AppState {
 
   std::mutex vibrancy_mutex;
   bool vibrancy = false;
+
+  // The city indexes read from the cache, for the settings page's calls.
+  CheckedTexts city_indexes;
 
   explicit AppState(Settings initial) : settings(std::move(initial)) {}
 

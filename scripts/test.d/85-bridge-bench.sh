@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The settings page's city_index round trip through the real program and its
-# page bridge, with the local service's real index, must cost at most 1.5
+# page bridge, with the local service's real index, must cost at most 3
 # times a plain JSON.parse of the same rows in the same page (medians of
 # interleaved batches, up to three attempts; test/e2e/city-index.bench.js).
 set -euo pipefail

@@ -81,19 +81,18 @@ export PELORYN_TEST_TOAST_LOG="Z:$work/toast.log"
 timeout 60 wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$work/open-url" /f >/dev/null
 
 status=0
+# The Windows test writes its crash record where the program would: in the
+# prefix's per-user local AppData, which the end-to-end run then empties.
 timeout 1800 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   status=0
   bash "$1/scripts/windows/run-tests.sh" "$2" || status=1
+  crash_logs=("$WINEPREFIX"/drive_c/users/*/AppData/Local/com.peloryn.desktop/logs/crash.log)
+  if [ ! -s "${crash_logs[0]}" ]; then
+    echo "FAILED: no crash.log under the prefix'"'"'s AppData/Local"
+    status=1
+  fi
   bash "$1/scripts/windows/end-to-end.sh" "$2" || status=1
   exit $status' stage "$root" "$build" || status=1
-
-# The Windows test wrote its crash record where the program would: in the
-# prefix's per-user local AppData.
-crash_logs=("$WINEPREFIX"/drive_c/users/*/AppData/Local/com.peloryn.desktop/logs/crash.log)
-if [ ! -s "${crash_logs[0]}" ]; then
-  echo "FAILED: no crash.log under the prefix's AppData/Local"
-  status=1
-fi
 
 echo "Windows stage: $((SECONDS - started)) s (build $((built - started)) s, tests $((SECONDS - built)) s)"
 exit $status

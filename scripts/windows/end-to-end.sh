@@ -50,14 +50,14 @@ fresh_user() {
 }
 run_value() { timeout 60 wine reg query "$run_key" /v Peloryn 2>/dev/null | tr -d '\r' | grep -F 'Peloryn'; }
 desktop_state() { timeout 60 wine "$probe" 2>/dev/null | tr -d '\r' >"$work/desktop.txt"; }
-# A visible window of the program lying inside the screen, and an icon in
-# the notification area.
+# The widget (the program's window titled with the product name alone)
+# shown inside the screen, and an icon in the notification area.
 widget_shown() {
   desktop_state || return 1
   grep -q '^tray [1-9]' "$work/desktop.txt" || return 1
   awk '
     $1 == "screen" { w = $2; h = $3 }
-    $1 == "window" && $2 == 1 { x[n] = $3; y[n] = $4; r[n] = $3 + $5; b[n] = $4 + $6; n++ }
+    $1 == "window" && $2 == 1 && NF == 7 && $7 == "Peloryn" { x[n] = $3; y[n] = $4; r[n] = $3 + $5; b[n] = $4 + $6; n++ }
     END { for (i = 0; i < n; i++) if (x[i] >= 0 && y[i] >= 0 && r[i] <= w && b[i] <= h) exit 0; exit 1 }' \
     "$work/desktop.txt"
 }
@@ -107,6 +107,7 @@ timeout 60 wine reg add "$record\\ClientState\\$channel" /v EBWebView \
   /d 'C:\peloryn-end-to-end\EdgeWebView\143.0.3650.58' /f >/dev/null
 
 port=$(cat "$root/scripts/service-port")
+[ -d "$root/service/node_modules" ] || (cd "$root/service" && npm ci --no-audit --no-fund --no-update-notifier --loglevel=error)
 node "$root/service/main.mjs" --port "$port" >"$work/service.log" 2>&1 &
 service_pid=$!
 service_up() { grep -q 'listening' "$work/service.log"; }

@@ -131,8 +131,8 @@ TEST(PageBridge, ShellOperationsFollowTheCapabilityAndTheRegistrations) {
   EXPECT_NE(denied["error"].get<std::string>().find("not allowed on window `setup-bridge`"), std::string::npos);
   const auto unknown = page_call(*setup, {{"command", "window:fly"}});
   EXPECT_EQ(unknown["ok"], false);
-  const auto malformed = page_call(*setup, nlohmann::json::array());
-  EXPECT_EQ(malformed["error"], "malformed page call");
+  // A message that is no call never gets here: the page channel answers it
+  // (the web views' bridge tests).
   // A command of the program that nobody took.
   const auto not_found = page_call(*setup, {{"command", "app_info"}});
   EXPECT_EQ(not_found["ok"], false);

@@ -6,9 +6,10 @@
 # recorded where an installed runtime would be; its controllers come up but
 # load no page, so what is checked is the native start around the pages:
 #   - without a runtime the program ends within seconds with its message;
-#   - a first start writes the Run value and no settings.json, places and
-#     shows the widget and adds the tray icon; a second launch hands over
-#     and exits 0 while the first goes on;
+#   - a first start writes the Run value and no settings.json, makes the
+#     web views' profile in the local AppData, places and shows the widget
+#     and adds the tray icon; a second launch hands over and exits 0 while
+#     the first goes on;
 #   - a start with a saved city fills the month cache in the local AppData.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -125,6 +126,7 @@ if until_true 90 run_value >/dev/null && until_true 90 widget_shown; then
   value=$(run_value)
   grep -qF 'peloryn.exe" --autostart' <<<"$value" || fail "the Run value is not the quoted program and --autostart: $value"
   [ ! -e "$roaming/settings.json" ] || fail "a first start wrote settings.json"
+  [ -d "$local_data/WebView2" ] || fail "no web view profile under the local AppData"
   second=0
   timeout 60 wine "$exe" --autostart >"$work/second.log" 2>&1 || second=$?
   if [ "$second" -ne 0 ]; then

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# The Windows build and its tests: cross-builds build-windows/ and runs
-# every Windows test program under wine (scripts/windows/run-tests.sh),
-# headless, in a wine prefix of the build folder's own (made once). A native
-# relay runs the tests' HTTP servers (PELORYN_TEST_SERVER_RELAY). One
-# wineserver serves the whole run and is ended at the end; HOME is not
-# written.
+# The Windows build and its tests: cross-builds build-windows/, runs every
+# Windows test program under wine (scripts/windows/run-tests.sh) and then
+# the program itself end to end (scripts/windows/end-to-end.sh), headless,
+# in a wine prefix of the build folder's own (made once). A native relay
+# runs the tests' HTTP servers (PELORYN_TEST_SERVER_RELAY). One display and
+# one wineserver serve the whole run, which ends the server at the end; HOME
+# is not written.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build-windows"
 started=$SECONDS
 
-bash "$root/scripts/build-windows.sh"
+# The program of the stage talks to the local service that the end-to-end
+# run starts.
+PELORYN_BASE_URL="http://127.0.0.1:$(cat "$root/scripts/service-port")" bash "$root/scripts/build-windows.sh"
 built=$SECONDS
 
 export WINEPREFIX="$build/wine-prefix"
@@ -63,16 +66,33 @@ done
 [ -s "$port_file" ] || { echo "the test server relay did not start" >&2; exit 1; }
 export PELORYN_TEST_SERVER_RELAY="http://127.0.0.1:$(cat "$port_file")"
 
-status=0
-timeout 1800 xvfb-run -a bash "$root/scripts/windows/run-tests.sh" "$build" || status=1
+# The desktop backend's tests: a recording stand-in browser that
+# winebrowser runs with the address, and the stand-in toast manager's log.
+work="$build/test-work"
+rm -rf "$work"
+mkdir -p "$work"
+export PELORYN_TEST_OPENED_LOG="$work/opened.log"
+cat >"$work/open-url" <<SCRIPT
+#!/bin/sh
+printf '%s\n' "\$1" >> "$PELORYN_TEST_OPENED_LOG"
+SCRIPT
+chmod +x "$work/open-url"
+export PELORYN_TEST_TOAST_LOG="Z:$work/toast.log"
+timeout 60 wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$work/open-url" /f >/dev/null
 
-# The Windows test wrote its crash record where the program would: in the
-# prefix's per-user local AppData.
-crash_logs=("$WINEPREFIX"/drive_c/users/*/AppData/Local/com.peloryn.desktop/logs/crash.log)
-if [ ! -s "${crash_logs[0]}" ]; then
-  echo "FAILED: no crash.log under the prefix's AppData/Local"
-  status=1
-fi
+status=0
+# The Windows test writes its crash record where the program would: in the
+# prefix's per-user local AppData, which the end-to-end run then empties.
+timeout 1800 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+  status=0
+  bash "$1/scripts/windows/run-tests.sh" "$2" || status=1
+  crash_logs=("$WINEPREFIX"/drive_c/users/*/AppData/Local/com.peloryn.desktop/logs/crash.log)
+  if [ ! -s "${crash_logs[0]}" ]; then
+    echo "FAILED: no crash.log under the prefix'"'"'s AppData/Local"
+    status=1
+  fi
+  bash "$1/scripts/windows/end-to-end.sh" "$2" || status=1
+  exit $status' stage "$root" "$build" || status=1
 
 echo "Windows stage: $((SECONDS - started)) s (build $((built - started)) s, tests $((SECONDS - built)) s)"
 exit $status

@@ -7,13 +7,13 @@ namespace {
 class NoWebContent final : public WebContent {
  public:
   void resize(int, int) override {}
-  void deliver_event(const std::string&, const std::string&) override {}
+  void moved() override {}
+  void deliver_event(const std::string&, const nlohmann::json&) override {}
 };
 
 }  // namespace
 
-Result<std::unique_ptr<WebContent>> NoWebContentHost::create(HWND, const WindowDefinition&,
-                                                             const AppContext&, PageMessageSink) {
+Result<std::unique_ptr<WebContent>> NoWebContentHost::create(HWND, const WindowDefinition&, WebContentSite) {
   return std::unique_ptr<WebContent>(std::make_unique<NoWebContent>());
 }
 

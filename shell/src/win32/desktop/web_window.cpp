@@ -114,9 +114,12 @@ Status WebWindow::build() {
 
   std::weak_ptr<WebWindow> weak = weak_from_this();
   auto content = app_.web_content_host().create(
-      hwnd_, definition_, app_.context(), [weak](const std::string& message, PageReply reply) {
-        if (const auto self = weak.lock()) self->app_.page_message(*self, message, std::move(reply));
-      });
+      hwnd_, definition_,
+      WebContentSite{app_, [weak](wv2::ChannelCall call, wv2::ChannelAnswer answer) {
+                       const auto self = weak.lock();
+                       if (!self) return answer(Error{"the window is closed"});
+                       self->app_.page_call(*self, std::move(call), std::move(answer));
+                     }});
   if (!content) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(std::exchange(hwnd_, nullptr));
@@ -177,6 +180,7 @@ void WebWindow::note_geometry() {
   const PhysicalPosition position{rect.left, rect.top};
   if (!last_position_ || *last_position_ != position) {
     last_position_ = position;
+    if (content_) content_->moved();
     emit({WindowEvent::Kind::moved, position});
   }
   const SIZE size = client_size(hwnd_);
@@ -337,7 +341,7 @@ void WebWindow::destroy() {
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
 }
 
-void WebWindow::deliver_event(const std::string& event, const std::string& payload) {
+void WebWindow::deliver_event(const std::string& event, const nlohmann::json& payload) {
   if (content_) content_->deliver_event(event, payload);
 }
 

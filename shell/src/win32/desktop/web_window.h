@@ -55,7 +55,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   // caption were pressed (main thread).
   Status start_dragging();
   // An event for the page (main thread).
-  void deliver_event(const std::string& event, const std::string& payload);
+  void deliver_event(const std::string& event, const nlohmann::json& payload);
   // Destroys the native window now, with its events (main thread).
   void destroy();
 

@@ -3,24 +3,20 @@
 #include <shobjidl.h>
 
 #include "desktop/desktop_api_state.h"
-#include "desktop/known_paths.h"
 #include "desktop/opener.h"
 #include "desktop/process.h"
-#include "desktop/quiet_state.h"
 #include "desktop/run_key.h"
 #include "desktop/text.h"
 #include "desktop/toasts.h"
 #include "peloryn/shell/backend_support.h"
+#include "peloryn/shell/platform.h"
+#include "platform/system_state.h"
 
 namespace peloryn::shell::win32 {
 
 namespace {
 
 constexpr std::size_t TASK_WORKERS = 4;
-
-std::string json_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 std::vector<std::wstring> autostart_command(const std::vector<std::string>& extra) {
   std::vector<std::wstring> command{own_executable().wstring()};
@@ -42,7 +38,7 @@ std::optional<std::filesystem::path> toast_icon(const AppContext& context, const
 Win32App::Win32App(Registrations registrations, AppContext context, std::unique_ptr<WebContentHost> host)
     : registrations_(std::move(registrations)),
       context_(std::move(context)),
-      paths_(known_app_paths(context_.identifier)),
+      paths_(user_app_paths(context_.identifier)),
       host_(std::move(host)),
       pool_(TASK_WORKERS, std::make_shared<SteadyTimerClock>()),
       tray_(*this, *main_) {
@@ -55,7 +51,7 @@ Win32App::Win32App(Registrations registrations, AppContext context, std::unique_
   autostart_ = std::make_unique<RunKeyAutostart>(widen(context_.product_name),
                                                  autostart_command(registrations_.autostart_args));
   opener_ = std::make_unique<ShellOpener>();
-  system_state_ = std::make_unique<ShellQuietState>();
+  system_state_ = std::make_unique<Win32SystemState>();
   // The desktop layer and the backdrop reach Windows through this.
   manage_desktop_api(*this);
 }
@@ -113,7 +109,7 @@ void Win32App::set_window_icon(HWND hwnd, const Icon& picture) {
   SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window_icon_.get()));
 }
 
-void Win32App::deliver(std::optional<std::string> label, std::string event, std::string payload) {
+void Win32App::deliver(std::optional<std::string> label, std::string event, nlohmann::json payload) {
   run_on_main_thread([this, label = std::move(label), event = std::move(event), payload = std::move(payload)] {
     std::vector<std::shared_ptr<WebWindow>> targets;
     {
@@ -128,13 +124,13 @@ void Win32App::deliver(std::optional<std::string> label, std::string event, std:
 
 Status Win32App::emit(std::string_view event, const nlohmann::json& payload) {
   if (Status valid = check_event_name(event); !valid) return valid;
-  deliver(std::nullopt, std::string(event), json_text(payload));
+  deliver(std::nullopt, std::string(event), payload);
   return {};
 }
 
 Status Win32App::emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) {
   if (Status valid = check_event_name(event); !valid) return valid;
-  deliver(std::string(label), std::string(event), json_text(payload));
+  deliver(std::string(label), std::string(event), payload);
   return {};
 }
 

@@ -77,14 +77,16 @@ class Win32App final : public App {
   std::shared_ptr<WebWindow> web_window(std::string_view label);  // any thread
   void forget_window(const WebWindow& window);
   void set_window_icon(HWND hwnd, const Icon& picture);
-  void page_message(WebWindow& window, const std::string& message, PageReply reply);
+  // A call of the window's page: a program command or a shell operation
+  // that the window's label may use.
+  void page_call(WebWindow& window, wv2::ChannelCall call, wv2::ChannelAnswer answer);
   void keep_single_instance(std::unique_ptr<SingleInstance> guard);
   // Frees the instance name, for a restart whose new process must become
   // the first one.
   void release_single_instance() { single_instance_.reset(); }
 
  private:
-  void deliver(std::optional<std::string> label, std::string event, std::string payload);
+  void deliver(std::optional<std::string> label, std::string event, nlohmann::json payload);
 
   MainApartment apartment_;
   // Shared with the windows, which may outlive the application in a

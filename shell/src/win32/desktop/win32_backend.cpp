@@ -7,6 +7,7 @@
 #include "desktop/single_instance.h"
 #include "desktop/win32_app.h"
 #include "peloryn/shell/backend_support.h"
+#include "platform/system_state.h"
 
 namespace peloryn::shell::win32 {
 
@@ -19,8 +20,17 @@ Result<std::unique_ptr<App>> Win32Backend::build(Registrations registrations, Ap
     if (!outcome) return Error{outcome.error()};
     if (outcome.value() == SingleInstance::Outcome::handed_over) std::exit(0);
   }
-  std::unique_ptr<WebContentHost> host =
-      hosts_ ? hosts_() : std::unique_ptr<WebContentHost>(std::make_unique<NoWebContentHost>());
+  // The icon group the program file carries; a program without one (a
+  // test) keeps the picture it was given.
+  if (auto icon = module_window_icon()) context.default_window_icon = std::move(icon);
+  std::unique_ptr<WebContentHost> host;
+  if (hosts_) {
+    auto made = hosts_(context);
+    if (!made) return Error{made.error()};
+    host = std::move(made.value());
+  } else {
+    host = std::make_unique<NoWebContentHost>();
+  }
   if (!host) return Error{"no web engine for the windows"};
   auto app = std::make_unique<Win32App>(std::move(registrations), std::move(context), std::move(host));
   app->keep_single_instance(std::move(guard));

@@ -10,7 +10,9 @@
 
 namespace peloryn::shell::win32 {
 
-using WebContentHostFactory = std::function<std::unique_ptr<WebContentHost>()>;
+// Makes the windows' web content host for the application; an error ends
+// the build.
+using WebContentHostFactory = std::function<Result<std::unique_ptr<WebContentHost>>(const AppContext&)>;
 
 class Win32Backend final : public Backend {
  public:
@@ -18,6 +20,7 @@ class Win32Backend final : public Backend {
   // Makes the process DPI aware. A later launch in the same logon, when the
   // program registered the single-instance guard, hands over its command
   // line and ends the process here with 0, before any window of its own.
+  // The default window icon is the program file's own where it has one.
   Result<std::unique_ptr<App>> build(Registrations registrations, AppContext context) override;
 
  private:

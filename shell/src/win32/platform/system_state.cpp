@@ -19,7 +19,14 @@ Result<UserNotificationState> Win32SystemState::user_notification_state() {
     return Error{
         win32_error_text("SHQueryUserNotificationState", static_cast<unsigned long>(result))};
   }
-  return static_cast<UserNotificationState>(state);
+  const int value = static_cast<int>(state);
+  // The shell's numbers are the interface's; one it adds later counts as
+  // accepting, as nothing says otherwise.
+  if (value < static_cast<int>(UserNotificationState::not_present) ||
+      value > static_cast<int>(UserNotificationState::app)) {
+    return UserNotificationState::accepts_notifications;
+  }
+  return static_cast<UserNotificationState>(value);
 }
 
 }  // namespace peloryn::shell::win32

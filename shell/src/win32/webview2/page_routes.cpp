@@ -76,10 +76,7 @@ const std::map<std::string, std::pair<std::string_view, Operation>, std::less<>>
         }}},
       {"process:restart",
        {registration::process,
-        [](const Context& c) -> Answer {
-          if (c.actions.restart_process) c.actions.restart_process();
-          return Error{"the program could not restart"};
-        }}},
+        [](const Context& c) { return run_action(c.actions.restart_process, "restarting the program"); }}},
       {"autostart:enable",
        {registration::autostart, [](const Context& c) { return from_status(c.app.autostart().enable()); }}},
       {"autostart:disable",

@@ -16,7 +16,9 @@ namespace peloryn::shell::win32::wv2 {
 struct PageWindowActions {
   std::function<Status()> start_dragging;
   std::function<Status()> close;
-  std::function<void()> restart_process;  // does not come back when it works
+  // Starts the program anew and ends this process; an error when the new
+  // process could not be started.
+  std::function<Status()> restart_process;
 };
 
 // Must run on the main thread.

@@ -92,10 +92,15 @@ TEST(Opener, WebAddressGoesToTheBrowserAndNothingElseDoes) {
 
 // A page's call through the bridge, answered as the page would see it.
 nlohmann::json page_call(WebWindow& window, const nlohmann::json& message) {
-  std::optional<std::string> answer;
-  app().page_message(window, message.dump(), [&answer](const std::string& text) { answer = text; });
+  std::optional<nlohmann::json> answer;
+  wv2::ChannelCall call{window.label(), message["command"].get<std::string>(),
+                        message.value("args", nlohmann::json::object())};
+  app().page_call(window, std::move(call), [&answer](Result<nlohmann::json> result) {
+    answer = result.ok() ? nlohmann::json{{"ok", true}, {"value", result.value()}}
+                         : nlohmann::json{{"ok", false}, {"error", result.error()}};
+  });
   EXPECT_TRUE(pump_until([&] { return answer.has_value(); }));
-  return answer ? nlohmann::json::parse(*answer) : nlohmann::json();
+  return answer ? *answer : nlohmann::json();
 }
 
 TEST(PageBridge, OpenUrlIsCheckedAgainstTheScopeFirst) {
@@ -126,8 +131,8 @@ TEST(PageBridge, ShellOperationsFollowTheCapabilityAndTheRegistrations) {
   EXPECT_NE(denied["error"].get<std::string>().find("not allowed on window `setup-bridge`"), std::string::npos);
   const auto unknown = page_call(*setup, {{"command", "window:fly"}});
   EXPECT_EQ(unknown["ok"], false);
-  const auto malformed = page_call(*setup, nlohmann::json::array());
-  EXPECT_EQ(malformed["error"], "malformed page call");
+  // A message that is no call never gets here: the page channel answers it
+  // (the web views' bridge tests).
   // A command of the program that nobody took.
   const auto not_found = page_call(*setup, {{"command", "app_info"}});
   EXPECT_EQ(not_found["ok"], false);

@@ -11,7 +11,7 @@ namespace {
 // What the contents of one application were asked, in order.
 struct Journal {
   std::vector<std::string> lines;
-  std::vector<PageMessageSink> sinks;  // one per content made
+  std::vector<wv2::ChannelHandler> sinks;  // one per content made
 };
 
 class RecordingContent final : public WebContent {
@@ -24,8 +24,9 @@ class RecordingContent final : public WebContent {
   void resize(int width, int height) override {
     journal_->lines.push_back(label_ + " resize " + std::to_string(width) + "x" + std::to_string(height));
   }
-  void deliver_event(const std::string& event, const std::string& payload) override {
-    journal_->lines.push_back(label_ + " event " + event + " " + payload);
+  void moved() override { journal_->lines.push_back(label_ + " moved"); }
+  void deliver_event(const std::string& event, const nlohmann::json& payload) override {
+    journal_->lines.push_back(label_ + " event " + event + " " + payload.dump());
   }
 
  private:
@@ -37,12 +38,13 @@ class RecordingContent final : public WebContent {
 class RecordingHost final : public WebContentHost {
  public:
   explicit RecordingHost(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
-  Result<std::unique_ptr<WebContent>> create(HWND parent, const WindowDefinition& definition, const AppContext& context,
-                                             PageMessageSink messages) override {
+  Result<std::unique_ptr<WebContent>> create(HWND parent, const WindowDefinition& definition,
+                                             WebContentSite site) override {
     if (definition.page == "broken.html") return Error{"the engine refused"};
-    journal_->lines.push_back(definition.label + " create " + definition.page + " in " + context.identifier +
+    journal_->lines.push_back(definition.label + " create " + definition.page + " in " +
+                              site.app.context().identifier +
                               (IsWindow(parent) ? " with its window" : " without a window"));
-    journal_->sinks.push_back(std::move(messages));
+    journal_->sinks.push_back(std::move(site.calls));
     return std::unique_ptr<WebContent>(std::make_unique<RecordingContent>(journal_, definition.label, parent));
   }
 
@@ -89,11 +91,12 @@ TEST(WebContent, MadeForTheWindowResizedWithItAndGoneBeforeIt) {
   ASSERT_TRUE(window.value()->set_inner_size({300, 120}));
   const std::string second_size =
       std::to_string(physical_size(300, hwnd)) + "x" + std::to_string(physical_size(120, hwnd));
+  ASSERT_TRUE(window.value()->set_outer_position({40, 30}));
   ASSERT_TRUE(window.value()->close());
   EXPECT_EQ(hosted.journal->lines,
             (std::vector<std::string>{"widget create index.html in com.peloryn.desktop.hosted with its window",
                                       "widget resize " + first_size, "widget resize " + second_size,
-                                      "widget destroyed, parent alive"}));
+                                      "widget moved", "widget destroyed, parent alive"}));
 }
 
 TEST(WebContent, EventsGoToEveryPageOrToOneLabel) {
@@ -112,24 +115,27 @@ TEST(WebContent, EventsGoToEveryPageOrToOneLabel) {
                                       "setup event focus-section \"city\"", "widget event toggle-expand null"}));
 }
 
-TEST(WebContent, PageMessagesReachTheCommandsAndTheirAnswersComeBack) {
+TEST(WebContent, PageCallsReachTheCommandsAsTheWindowsAndTheirAnswersComeBack) {
   Hosted hosted = hosted_app();
   ASSERT_TRUE(hosted.app->create_window(settings_definition()).ok());
   ASSERT_EQ(hosted.journal->sinks.size(), 1u);
-  std::vector<std::string> answers;
-  const auto reply = [&answers](const std::string& text) { answers.push_back(text); };
-  hosted.journal->sinks[0](R"({"command":"echo","args":{"n":1}})", reply);
-  hosted.journal->sinks[0](R"({"command":"unknown_command"})", reply);
-  hosted.journal->sinks[0](R"({"command":"event:listen","args":{"event":"focus-section"}})", reply);
-  // Answers come from the main loop, after the call.
-  EXPECT_TRUE(answers.empty());
-  ASSERT_TRUE(pump_until([&] { return answers.size() == 3; }));
-  EXPECT_EQ(nlohmann::json::parse(answers[0]),
-            (nlohmann::json{{"ok", true}, {"value", {{"label", "setup"}, {"args", {{"n", 1}}}}}}));
-  const auto missing = nlohmann::json::parse(answers[1]);
-  EXPECT_EQ(missing["ok"], false);
-  EXPECT_NE(missing["error"].get<std::string>().find("unknown_command"), std::string::npos);
-  EXPECT_EQ(nlohmann::json::parse(answers[2]), (nlohmann::json{{"ok", true}, {"value", nullptr}}));
+  std::vector<Result<nlohmann::json>> answers;
+  const auto reply = [&answers](Result<nlohmann::json> answer) { answers.push_back(std::move(answer)); };
+  // The label a call claims is not who calls: the window is.
+  hosted.journal->sinks[0]({"widget", "echo", {{"n", 1}}}, reply);
+  hosted.journal->sinks[0]({"setup", "unknown_command", nlohmann::json::object()}, reply);
+  hosted.journal->sinks[0]({"setup", "event:listen", {{"event", "focus-section"}}}, reply);
+  hosted.journal->sinks[0]({"setup", "process:exit", nlohmann::json::object()}, reply);
+  ASSERT_TRUE(pump_until([&] { return answers.size() == 4; }));
+  ASSERT_TRUE(answers[0].ok()) << answers[0].error();
+  EXPECT_EQ(answers[0].value(), (nlohmann::json{{"label", "setup"}, {"args", {{"n", 1}}}}));
+  ASSERT_FALSE(answers[1].ok());
+  EXPECT_NE(answers[1].error().find("unknown_command"), std::string::npos);
+  ASSERT_TRUE(answers[2].ok()) << answers[2].error();
+  EXPECT_EQ(answers[2].value(), nullptr);
+  // A facility that the program did not register is no operation at all.
+  ASSERT_FALSE(answers[3].ok());
+  EXPECT_NE(answers[3].error().find("process:exit"), std::string::npos);
 }
 
 TEST(WebContent, ContentThatCannotBeMadeFailsTheWindow) {

@@ -1,6 +1,7 @@
-// The Windows program's backend: Win32 windows with the engine's web views.
-// Only a program that asks for the default backend links this, and with it
-// the engine's make_web_view_host; the backend's own tests do neither.
+// The program's backend when the build chose Win32 (PELORYN_BACKEND=win32):
+// Win32 windows with the engine's web views. Only the program links this,
+// and with it the engine's make_web_view_host; the backend's own tests do
+// neither.
 
 #include "desktop/web_content.h"
 #include "desktop/win32_backend.h"

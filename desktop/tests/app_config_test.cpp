@@ -51,6 +51,7 @@ TEST(AppConfig, DefinesTheWidgetWindowOnly) {
   EXPECT_FALSE(w.shadow);
   EXPECT_FALSE(w.always_on_top);
   EXPECT_FALSE(w.always_on_bottom);
+  EXPECT_TRUE(w.desktop_layer);  // the desktop layer holds it at the bottom
   EXPECT_FALSE(w.fullscreen);
   EXPECT_FALSE(w.maximized);
   EXPECT_FALSE(w.centered);

@@ -42,7 +42,7 @@ class ApplySettings : public ::testing::Test, protected testing::AppFixture {
 
   bool backdrop_was_set() {
     const auto journal = app_->journal();
-    return std::find(journal.begin(), journal.end(), "window widget native_handle") !=
+    return std::find(journal.begin(), journal.end(), "window widget set_backdrop on") !=
            journal.end();
   }
 };
@@ -116,7 +116,7 @@ TEST_F(ApplySettings, TheBackdropFollowsOnlyAChangedClock) {
   no_clock.clock = false;
   apply(no_clock);
   EXPECT_TRUE(backdrop_was_set());
-  // The headless window is no Win32 window: no acrylic.
+  // The headless windows have no backdrop to give by default.
   std::lock_guard lock(state().vibrancy_mutex);
   EXPECT_FALSE(state().vibrancy);
 }

@@ -57,6 +57,7 @@ TEST_F(SettingsWindow, ANewWindowHasThePropertiesOfAnOrdinarySettingsWindow) {
   EXPECT_EQ(made.transparent, ordinary.transparent);
   EXPECT_EQ(made.always_on_top, ordinary.always_on_top);
   EXPECT_EQ(made.always_on_bottom, ordinary.always_on_bottom);
+  EXPECT_EQ(made.desktop_layer, ordinary.desktop_layer);
   EXPECT_TRUE(window->visible());
   EXPECT_TRUE(app.emitted_events().empty());  // nothing is sent to a new window
 }

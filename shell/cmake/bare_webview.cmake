@@ -3,7 +3,7 @@
 # shim from the backend's own source, not a copy.
 if(TARGET shell_gtk)
   add_executable(bare_webview
-    ${PROJECT_SOURCE_DIR}/test/e2e/bare_webview.cpp
+    ${PROJECT_SOURCE_DIR}/shell/tools/gtk/bare_webview.cpp
     ${PROJECT_SOURCE_DIR}/shell/src/gtk/bridge_script.cpp)
   target_include_directories(bare_webview PRIVATE ${PROJECT_SOURCE_DIR}/shell/src/gtk)
   target_link_libraries(bare_webview PRIVATE PkgConfig::DESKTOP nlohmann_json::nlohmann_json)

@@ -8,9 +8,12 @@ endif()
 if(TARGET shell_gtk)
   add_executable(gtk_backend_test
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/gtk_backend_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/harness.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/harness.cpp
+    # The GTK backend's default_backend(), whichever backend the build chose.
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/gtk/default_backend.cpp)
   target_include_directories(gtk_backend_test PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/src/gtk ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk)
-  target_link_libraries(gtk_backend_test PRIVATE shell_gtk GTest::gtest)
+  # The widget window is the program's own definition (desktop/src/config).
+  target_link_libraries(gtk_backend_test PRIVATE shell_gtk peloryn_native GTest::gtest)
   target_compile_definitions(gtk_backend_test PRIVATE PELORYN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()

@@ -7,6 +7,7 @@ if(WIN32)
   add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/src/win32/webview2 ${CMAKE_CURRENT_BINARY_DIR}/win32_webview2)
   add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/src/win32/desktop ${CMAKE_CURRENT_BINARY_DIR}/win32_desktop)
   peloryn_glob_library(shell_win32 ${CMAKE_CURRENT_SOURCE_DIR}/src/win32/app
+    EXCLUDE "/default_backend\\.cpp$"
     INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/src/win32
     LINK shell_win32_desktop shell_win32_webview2 shell_platform)
 

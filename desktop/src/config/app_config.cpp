@@ -31,9 +31,10 @@ shell::WindowDefinition widget_window_definition() {
   w.minimizable = false;
   w.closable = true;
   w.focusable = true;
-  // The desktop layer keeps it beneath the other windows by its own means.
   w.always_on_top = false;
+  // The desktop layer holds it beneath the other windows, and more.
   w.always_on_bottom = false;
+  w.desktop_layer = true;
   w.fullscreen = false;
   w.maximized = false;
   w.browser_arguments = BROWSER_ARGUMENTS;

@@ -5,7 +5,6 @@
 #include <system_error>
 #include <thread>
 
-#include "desktop_layer/desktop_layer.h"
 #include "lib/app_state.h"
 #include "lib/apply_settings.h"
 #include "lib/crash_log.h"
@@ -57,7 +56,6 @@ Status setup_app(shell::App& app) {
   const auto widget = app.window(WIDGET_LABEL);
   if (!widget) shell::fatal("widget window");
   place_widget(*widget, settings);
-  attach_desktop_layer(app, *widget);
   set_widget_backdrop(app, !settings.clock);
   (void)widget->on_window_event(
       [&app](const shell::WindowEvent& event) { on_widget_window_event(app, event); });

@@ -11,8 +11,6 @@
 
 namespace peloryn::shell {
 
-std::unique_ptr<Backend> default_backend() { return std::make_unique<gtk::GtkBackend>(); }
-
 namespace gtk {
 
 Result<std::unique_ptr<App>> GtkBackend::build(Registrations registrations, AppContext context) {

@@ -98,7 +98,7 @@ WebWindow::WebWindow(Key, GtkApp& app, const WindowDefinition& definition)
       main_(app.main_thread()),
       label_(definition.label),
       definition_(definition),
-      desktop_layer_(wants_desktop_layer(definition)) {}
+      desktop_layer_(definition.desktop_layer) {}
 
 WebWindow::~WebWindow() {
   if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
@@ -120,7 +120,7 @@ Result<std::shared_ptr<WebWindow>> WebWindow::create(GtkApp& app, const WindowDe
 
 void WebWindow::build() {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  apply_definition(GTK_WINDOW(window_), definition_, desktop_layer_);
+  apply_definition(GTK_WINDOW(window_), definition_);
   if (const auto& icon = app_.context().default_window_icon) {
     if (GdkPixbuf* pixbuf = pixbuf_of(*icon)) {
       gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
@@ -390,6 +390,12 @@ Result<NativeHandle> WebWindow::native_handle() const {
   return with_window<Result<NativeHandle>>([](GtkWindow* window) -> Result<NativeHandle> {
     return NativeHandle{NativeHandle::Kind::gtk, window};
   });
+}
+
+// X11 desktops blur nothing behind a window: its transparent parts show
+// the desktop as it is.
+Result<bool> WebWindow::set_backdrop(bool) {
+  return with_window<Result<bool>>([](GtkWindow*) -> Result<bool> { return false; });
 }
 
 Status WebWindow::on_window_event(WindowEventHandler handler) {

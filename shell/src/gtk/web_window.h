@@ -46,6 +46,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   Status unminimize() override;
   Status set_focus() override;
   Result<NativeHandle> native_handle() const override;
+  Result<bool> set_backdrop(bool on) override;
   Status on_window_event(WindowEventHandler handler) override;
 
   // Main thread only; null once the window is gone.

@@ -41,11 +41,8 @@ void set_fixed_size(GtkWindow* window, int width, int height) {
   gtk_window_resize(window, width, height);
 }
 
-bool wants_desktop_layer(const WindowDefinition& definition) {
-  return !definition.decorations && definition.skip_taskbar && !definition.minimizable;
-}
-
-void apply_definition(GtkWindow* window, const WindowDefinition& definition, bool desktop_layer) {
+void apply_definition(GtkWindow* window, const WindowDefinition& definition) {
+  const bool desktop_layer = definition.desktop_layer;
   gtk_window_set_title(window, definition.title.c_str());
   gtk_window_set_default_size(window, static_cast<int>(definition.inner_size.width),
                               static_cast<int>(definition.inner_size.height));

@@ -8,16 +8,11 @@
 
 namespace peloryn::shell::gtk {
 
-// An undecorated window kept out of the taskbar that may not be minimised
-// is a desktop widget: it gets the desktop layer (keep-below, out of the
-// taskbar and pager, no focus on map or click, shown again when something
-// else hides or minimises it). The Win32 form of that layer works on window
-// handles of its own kind and leaves GTK windows alone.
-bool wants_desktop_layer(const WindowDefinition& definition);
-
 // Before the window is realised: decorations, sizes, stacking, focus and
-// transparency as the definition says.
-void apply_definition(GtkWindow* window, const WindowDefinition& definition, bool desktop_layer);
+// transparency as the definition says. The desktop layer here is
+// keep-below, out of the taskbar and pager, no focus on map or click; the
+// window shows itself again when something else hides or minimises it.
+void apply_definition(GtkWindow* window, const WindowDefinition& definition);
 
 // A window of fixed size takes exactly this size, smaller or larger than
 // before. GTK's own non-resizable windows never shrink below the largest

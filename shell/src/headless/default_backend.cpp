@@ -1,3 +1,6 @@
+// The program's backend when the build chose the headless one
+// (PELORYN_BACKEND=headless): a program that runs with no desktop.
+
 #include "peloryn/shell/headless.h"
 
 namespace peloryn::shell {

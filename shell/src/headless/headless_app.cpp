@@ -43,6 +43,7 @@ HeadlessApp::HeadlessApp(Registrations registrations, AppContext context, Headle
   state_->monitors = std::move(options.monitors);
   state_->autostart_enabled = options.autostart_enabled;
   state_->notification_state = options.notification_state;
+  state_->backdrop_available = options.backdrop_available;
 }
 
 HeadlessApp::~HeadlessApp() {

@@ -28,6 +28,7 @@ struct WindowRecord {
   bool minimized = false;
   bool focused = false;
   bool closed = false;
+  std::optional<bool> backdrop_requested;
   std::set<WindowOperation> failing;
   std::vector<std::shared_ptr<WindowEventHandler>> handlers;
 };
@@ -57,6 +58,7 @@ struct HeadlessState {
   std::vector<TrayMenuChange> tray_menu_changes;
   UserNotificationState notification_state = UserNotificationState::accepts_notifications;
   bool another_instance_running = false;
+  bool backdrop_available = false;
   std::optional<std::string> failing_menu_entry;
 
   bool fails(HeadlessFacility facility) const {

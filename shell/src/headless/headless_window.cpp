@@ -183,6 +183,16 @@ Result<NativeHandle> HeadlessWindow::native_handle() const {
   return NativeHandle{NativeHandle::Kind::headless, const_cast<HeadlessWindow*>(this)};
 }
 
+Result<bool> HeadlessWindow::set_backdrop(bool on) {
+  if (auto status = check(WindowOperation::set_backdrop, on ? "set_backdrop on" : "set_backdrop off");
+      !status) {
+    return Error{status.error()};
+  }
+  std::lock_guard lock(state_->mutex);
+  state_->window_records.at(this).backdrop_requested = on;
+  return on && state_->backdrop_available;
+}
+
 Status HeadlessWindow::on_window_event(WindowEventHandler handler) {
   if (auto status = check(WindowOperation::on_window_event, "on_window_event"); !status) {
     return status;
@@ -221,6 +231,11 @@ bool HeadlessWindow::focused() const {
 bool HeadlessWindow::closed() const {
   std::lock_guard lock(state_->mutex);
   return state_->window_records.at(this).closed;
+}
+
+std::optional<bool> HeadlessWindow::backdrop_requested() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->window_records.at(this).backdrop_requested;
 }
 
 void HeadlessWindow::set_minimized(bool minimized) {

@@ -24,6 +24,7 @@
 #include "ascii_json.h"
 #include "asset_scheme.h"
 #include "autostart.h"
+#include "config/app_config.h"
 #include "harness.h"
 #include "peloryn/shell/commands.h"
 #include "process.h"
@@ -505,6 +506,31 @@ TEST_F(Gtk, WidgetWindowIsADesktopWidgetHiddenUntilShown) {
   spin_for(std::chrono::milliseconds(300));
   EXPECT_NE(run_command("xwininfo -id " + std::to_string(id)).find("IsUnMapped"), std::string::npos);
   ASSERT_TRUE(widget()->show());
+}
+
+// The desktop layer is asked for, never guessed: the widget's look without
+// the request is an ordinary window, and no backdrop is given here.
+TEST_F(Gtk, OnlyAWindowThatAsksGetsTheDesktopLayer) {
+  WindowDefinition plain = ::peloryn::widget_window_definition();
+  plain.label = "widget-plain";
+  plain.desktop_layer = false;
+  plain.visible = true;
+  auto created = app().create_window(plain);
+  ASSERT_TRUE(created.ok()) << created.error();
+  auto& window = static_cast<WebWindow&>(*created.value());
+  const unsigned long id = x_window_id(window);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(spin_until([&] {
+    return run_command("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
+  }));
+  const std::string props = xprop(id);
+  EXPECT_NE(props.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << props;
+  for (const char* state : {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_SKIP_PAGER"}) {
+    EXPECT_EQ(props.find(state), std::string::npos) << state << "\n" << props;
+  }
+  EXPECT_EQ(window.set_backdrop(true).value(), false);
+  EXPECT_EQ(widget()->set_backdrop(true).value(), false);
+  ASSERT_TRUE(window.close());
 }
 
 TEST_F(Gtk, MovesAreReportedInPhysicalPixelsAndMonitorsCarryWorkAreas) {

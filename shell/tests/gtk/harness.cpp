@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "config/app_config.h"
 #include "peloryn/shell/builder.h"
 #include "peloryn/shell/commands.h"
 
@@ -53,26 +54,8 @@ std::optional<Asset> lookup_file(std::string_view key) {
   return std::nullopt;
 }
 
-WindowDefinition widget_definition() {
-  WindowDefinition w;
-  w.label = "widget";
-  w.page = "index.html";
-  w.title = "Peloryn";
-  w.inner_size = {272, 96};
-  w.visible = false;
-  w.focused = false;
-  w.transparent = true;
-  w.decorations = false;
-  w.shadow = false;
-  w.skip_taskbar = true;
-  w.resizable = false;
-  w.maximizable = false;
-  w.minimizable = false;
-  w.browser_arguments =
-      "--autoplay-policy=no-user-gesture-required "
-      "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
-  return w;
-}
+// The program's own widget window, desktop layer and all.
+WindowDefinition widget_definition() { return ::peloryn::widget_window_definition(); }
 
 Icon gold_icon() {
   Icon icon{16, 16, {}};

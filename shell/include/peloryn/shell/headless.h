@@ -60,6 +60,7 @@ enum class WindowOperation {
   unminimize,
   set_focus,
   native_handle,
+  set_backdrop,
   on_window_event,
 };
 
@@ -86,6 +87,9 @@ struct HeadlessOptions {
   std::vector<Monitor> monitors;  // the first one is the primary
   bool autostart_enabled = false;
   UserNotificationState notification_state = UserNotificationState::accepts_notifications;
+  // Whether the windows' backdrop requests take effect, as on a system
+  // that has one to give.
+  bool backdrop_available = false;
 };
 
 struct HeadlessState;  // shared by the app and its windows
@@ -113,10 +117,14 @@ class HeadlessWindow final : public Window {
   Status unminimize() override;
   Status set_focus() override;
   Result<NativeHandle> native_handle() const override;
+  Result<bool> set_backdrop(bool on) override;
   Status on_window_event(WindowEventHandler handler) override;
 
-  // What the test reads and does.
+  // What the test reads and does. The definition holds the desktop-layer
+  // request as it was made.
   const WindowDefinition& definition() const { return definition_; }
+  // The last backdrop request, none before the first.
+  std::optional<bool> backdrop_requested() const;
   LogicalSize inner_size() const;
   PhysicalPosition position() const;
   bool visible() const;

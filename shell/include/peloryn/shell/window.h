@@ -35,6 +35,10 @@ struct WindowDefinition {
   bool focusable = true;
   bool always_on_top = false;
   bool always_on_bottom = false;
+  // The window lives on the desktop itself: beneath every other window and
+  // kept there, out of the taskbar and the pager, never activated, never
+  // minimised. Each backend keeps it there by its own system's means.
+  bool desktop_layer = false;
   bool fullscreen = false;
   bool maximized = false;
   std::string browser_arguments;
@@ -87,6 +91,11 @@ class Window {
   virtual Status set_focus() = 0;
 
   virtual Result<NativeHandle> native_handle() const = 0;
+
+  // Lets the desktop show through the window's transparent parts, blurred
+  // (on), or stops that (off). Answers whether the backdrop is on
+  // afterwards: false where the window system has none to give.
+  virtual Result<bool> set_backdrop(bool on) = 0;
 
   // The handler runs on the main thread for every event of this window,
   // a move event after every change of position, whoever caused it, marked

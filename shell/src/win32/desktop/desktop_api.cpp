@@ -1,7 +1,5 @@
 // The seam first: windows.h would turn its names into macros.
 #include "desktop/desktop_api.h"
-#include "desktop/desktop_api_state.h"
-#include "peloryn/shell/app.h"
 
 #include <windows.h>
 
@@ -181,7 +179,5 @@ bool DesktopApi::call_set_window_composition_attribute(void* function, Hwnd hwnd
   if (function == nullptr) return false;
   return reinterpret_cast<CompositionFunction>(function)(hwnd_of(hwnd), &data) != FALSE;
 }
-
-void manage_desktop_api(App& app) { app.manage<seam::Api>(std::make_shared<DesktopApi>()); }
 
 }  // namespace peloryn::shell::win32

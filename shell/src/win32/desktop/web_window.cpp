@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "desktop/desktop_requests.h"
 #include "desktop/dpi.h"
 #include "desktop/monitors.h"
 #include "desktop/text.h"
@@ -104,6 +105,7 @@ Status WebWindow::build() {
   if (const auto& picture = app_.context().default_window_icon) {
     app_.set_window_icon(hwnd_, *picture);
   }
+  if (definition_.desktop_layer) attach_desktop_layer(app_.desktop_api(), hwnd_);
   if (definition_.always_on_bottom) {
     SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
@@ -315,6 +317,11 @@ Status WebWindow::set_focus() {
 Result<NativeHandle> WebWindow::native_handle() const {
   return with_window<Result<NativeHandle>>(
       [](HWND hwnd) -> Result<NativeHandle> { return NativeHandle{NativeHandle::Kind::win32, hwnd}; });
+}
+
+Result<bool> WebWindow::set_backdrop(bool on) {
+  return with_window<Result<bool>>(
+      [this, on](HWND hwnd) -> Result<bool> { return set_window_backdrop(app_.desktop_api(), hwnd, on); });
 }
 
 Status WebWindow::on_window_event(WindowEventHandler handler) {

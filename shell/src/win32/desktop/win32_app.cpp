@@ -2,7 +2,7 @@
 
 #include <shobjidl.h>
 
-#include "desktop/desktop_api_state.h"
+#include "desktop/desktop_requests.h"
 #include "desktop/opener.h"
 #include "desktop/process.h"
 #include "desktop/run_key.h"
@@ -41,6 +41,7 @@ Win32App::Win32App(Registrations registrations, AppContext context, std::unique_
       paths_(user_app_paths(context_.identifier)),
       host_(std::move(host)),
       pool_(TASK_WORKERS, std::make_shared<SteadyTimerClock>()),
+      desktop_api_(make_desktop_api()),
       tray_(*this, *main_) {
   const std::wstring app_id = widen(context_.identifier);
   // The taskbar, the toasts and the web views name the program alike.
@@ -52,8 +53,6 @@ Win32App::Win32App(Registrations registrations, AppContext context, std::unique_
                                                  autostart_command(registrations_.autostart_args));
   opener_ = std::make_unique<ShellOpener>();
   system_state_ = std::make_unique<Win32SystemState>();
-  // The desktop layer and the backdrop reach Windows through this.
-  manage_desktop_api(*this);
 }
 
 Win32App::~Win32App() {

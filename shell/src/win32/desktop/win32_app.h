@@ -21,6 +21,10 @@
 #include "peloryn/shell/builder.h"
 #include "peloryn/shell/task_pool.h"
 
+namespace peloryn::win32 {
+class Api;
+}
+
 namespace peloryn::shell::win32 {
 
 // COM as a single-threaded apartment on the main thread for the
@@ -74,6 +78,8 @@ class Win32App final : public App {
   const Registrations& registrations() const { return registrations_; }
   WebContentHost& web_content_host() { return *host_; }
   NotifyTray& notify_tray() { return tray_; }
+  // The real calls behind the desktop layer's and the backdrop's seam.
+  ::peloryn::win32::Api& desktop_api() { return *desktop_api_; }
   std::shared_ptr<WebWindow> web_window(std::string_view label);  // any thread
   void forget_window(const WebWindow& window);
   void set_window_icon(HWND hwnd, const Icon& picture);
@@ -97,6 +103,8 @@ class Win32App final : public App {
   AppPaths paths_;
   std::unique_ptr<WebContentHost> host_;
   TaskPool pool_;
+  // Its hooks and subclasses end after the windows have gone.
+  std::shared_ptr<::peloryn::win32::Api> desktop_api_;
   NotifyTray tray_;
   std::unique_ptr<Notifications> notifications_;
   std::unique_ptr<Autostart> autostart_;

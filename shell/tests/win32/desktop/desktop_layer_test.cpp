@@ -4,9 +4,8 @@
 // minimising by its subclass, and owned anew on "TaskbarCreated".
 
 // The seam's headers first: windows.h makes macros of their names.
-#include "desktop_layer/desktop_layer.h"
+#include "desktop_layer/backdrop.h"
 #include "desktop_layer/win32_api.h"
-#include "desktop_layer/win32_backdrop.h"
 
 #include <gtest/gtest.h>
 
@@ -44,13 +43,15 @@ struct Widget {
   HWND hwnd = nullptr;
 };
 
+// A widget window that asks for the desktop layer, shown.
 Widget attached_widget(const std::string& label) {
-  auto created = app().create_window(widget_definition(label));
+  WindowDefinition definition = widget_definition(label);
+  definition.desktop_layer = true;
+  auto created = app().create_window(definition);
   EXPECT_TRUE(created.ok());
   Widget widget{created.value(), nullptr};
   widget.hwnd = static_cast<HWND>(widget.window->native_handle().value().value);
   EXPECT_TRUE(widget.window->show());
-  attach_desktop_layer(app(), *widget.window);
   return widget;
 }
 
@@ -89,6 +90,19 @@ TEST(DesktopLayer, AttachesWithoutHarmWhereThereIsNoProgramManager) {
   (void)widget.window->close();
 }
 
+TEST(DesktopLayer, OnlyAWindowThatAsksIsAttached) {
+  const FakeProgman progman;
+  auto created = app().create_window(widget_definition("widget-plain"));
+  ASSERT_TRUE(created.ok());
+  const HWND hwnd = static_cast<HWND>(created.value()->native_handle().value().value);
+  EXPECT_FALSE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+  EXPECT_EQ(owner_of(hwnd), nullptr);
+  EXPECT_NE(SendMessageW(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(hwnd),
+                         MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+            MA_NOACTIVATE);
+  (void)created.value()->close();
+}
+
 TEST(DesktopLayer, ProgramManagerOwnsTheWidgetAndANewTaskbarOwnsItAnew) {
   const FakeProgman first;
   ASSERT_NE(first.hwnd(), nullptr);
@@ -118,8 +132,7 @@ std::vector<HookCall>& hook_calls() {
 // Wine delivers few WinEvents (a window's creation, never the foreground or
 // a minimise start), so the seam's trampoline is shown with the one it has.
 TEST(DesktopLayer, SeamsWinEventProcedureHearsTheSystem) {
-  const auto api = app().state<::peloryn::win32::Api>();
-  ASSERT_NE(api, nullptr);
+  ::peloryn::win32::Api* const api = &app().desktop_api();
   hook_calls().clear();
   const auto hook = api->set_win_event_hook(
       EVENT_MIN, EVENT_MAX, nullptr,
@@ -133,7 +146,7 @@ TEST(DesktopLayer, SeamsWinEventProcedureHearsTheSystem) {
   const HWND hwnd = static_cast<HWND>(created.value()->native_handle().value().value);
   const auto heard = [&] {
     return std::any_of(hook_calls().begin(), hook_calls().end(), [&](const HookCall& call) {
-      return call.event == EVENT_OBJECT_CREATE && call.hwnd == hwnd && call.api == api.get();
+      return call.event == EVENT_OBJECT_CREATE && call.hwnd == hwnd && call.api == api;
     });
   };
   EXPECT_TRUE(pump_until(heard, std::chrono::seconds(10)));
@@ -141,8 +154,7 @@ TEST(DesktopLayer, SeamsWinEventProcedureHearsTheSystem) {
 }
 
 TEST(Backdrop, FollowsTheReportedBuildAndLeavesTheWindowWorking) {
-  const auto api = app().state<::peloryn::win32::Api>();
-  ASSERT_NE(api, nullptr);
+  ::peloryn::win32::Api* const api = &app().desktop_api();
   // The prefix says Windows 10 (build 18362): the accent policy's build range.
   using Function = LONG(WINAPI*)(::peloryn::win32::OsVersionInfoEx*);
   ::peloryn::win32::OsVersionInfoEx version{};
@@ -156,8 +168,9 @@ TEST(Backdrop, FollowsTheReportedBuildAndLeavesTheWindowWorking) {
   auto created = app().create_window(widget_definition("widget-backdrop"));
   ASSERT_TRUE(created.ok());
   const HWND hwnd = static_cast<HWND>(created.value()->native_handle().value().value);
-  EXPECT_TRUE(::peloryn::win32::set_backdrop(*api, hwnd, true));
-  EXPECT_FALSE(::peloryn::win32::set_backdrop(*api, hwnd, false));
+  // Asked through the window, as the program asks.
+  EXPECT_EQ(created.value()->set_backdrop(true).value(), true);
+  EXPECT_EQ(created.value()->set_backdrop(false).value(), false);
   EXPECT_TRUE(IsWindow(hwnd));
   EXPECT_TRUE(created.value()->set_outer_position({10, 10}));
   (void)created.value()->close();

@@ -1,5 +1,5 @@
-#include "win32_window.h"
-#include "desktop_layer/desktop_layer.h"
+// The desktop layer's decisions through a recording seam: the attach
+// sequence, the subclass's answers and the WinEvent procedure.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 
 #include "desktop_layer/layer.h"
 #include "desktop_layer/win32_api.h"
-#include "peloryn/shell/headless.h"
 
 namespace peloryn {
 namespace {
@@ -400,36 +399,6 @@ TEST(DesktopLayerBeforeAttachDeathTest, TheWinEventProcedureDoesNothing) {
         std::exit(untouched ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
-}
-
-using testing::Win32Window;
-
-TEST(DesktopLayerAttach, OnlyAWin32WindowWithTheWin32CallsAtHandIsAttached) {
-  shell::HeadlessApp app{shell::Registrations{}, shell::AppContext{}};
-  const auto api = std::make_shared<RecordingWin32>();
-  api->windows[kWidget] = {u"PelorynWidget"};
-  api->windows[kProgman] = {u"Progman"};
-
-  Win32Window no_api(kWidget);
-  attach_desktop_layer(app, no_api);  // nothing to call Windows with
-
-  app.manage<win32::Api>(api);
-  shell::WindowDefinition widget;
-  widget.label = "widget";
-  auto headless = app.create_window(widget);
-  ASSERT_TRUE(headless.ok());
-  attach_desktop_layer(app, *headless.value());
-  Win32Window failing(kWidget, true);
-  attach_desktop_layer(app, failing);
-  Win32Window null_handle(nullptr);
-  attach_desktop_layer(app, null_handle);
-  EXPECT_EQ(api->journal, std::vector<std::string>{});
-
-  Win32Window win32(kWidget);
-  attach_desktop_layer(app, win32);
-  ASSERT_EQ(api->journal.size(), 10u);
-  EXPECT_EQ(api->journal.front(), "GetWindowLongPtrW widget -20");
-  EXPECT_EQ(WIDGET_HWND, kWidget);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "desktop_layer/win32_backdrop.h"
+#include "desktop_layer/backdrop.h"
 
 namespace peloryn::win32 {
 

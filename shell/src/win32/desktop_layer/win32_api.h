@@ -2,10 +2,10 @@
 // The few Win32 calls that the desktop layer and the widget backdrop make,
 // behind an interface of our own, so that their decisions are written once
 // and checked anywhere. The types and constants are the Win32 ones, defined
-// here with their Windows values and layouts. A Windows build implements the
-// interface with the real functions and puts it into the managed state
-// (`app.manage<win32::Api>(...)`) before the setup step runs; without it
-// neither the layer nor the backdrop touches a window.
+// here with their Windows values and layouts, so that this header and the
+// decisions behind it build on every system. The Win32 backend implements
+// the interface with the real functions (`DesktopApi`) and applies the
+// layer and the backdrop through it when a window asks for them.
 
 #include <cstddef>
 #include <cstdint>

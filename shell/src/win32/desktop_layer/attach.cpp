@@ -2,16 +2,9 @@
 // the program manager, rounded, at the bottom, and kept there by a subclass
 // and two WinEvent hooks. Nothing is ever undone; the process end is.
 
-#include <memory>
-
-#include "desktop_layer/desktop_layer.h"
 #include "desktop_layer/layer.h"
-#include "peloryn/shell/app.h"
-#include "peloryn/shell/window.h"
 
-namespace peloryn {
-
-namespace desktop_layer {
+namespace peloryn::desktop_layer {
 
 win32::Hwnd WIDGET_HWND = nullptr;
 std::uint32_t TASKBAR_CREATED_MSG = 0;
@@ -51,16 +44,4 @@ void attach(win32::Api& api, win32::Hwnd hwnd) {
   send_to_bottom(api, hwnd);
 }
 
-}  // namespace desktop_layer
-
-void attach_desktop_layer(shell::App& app, shell::Window& widget) {
-  const auto handle = widget.native_handle();
-  if (!handle || handle.value().kind != shell::NativeHandle::Kind::win32 || !handle.value().value) {
-    return;  // other window systems keep the widget below by their own means
-  }
-  const auto api = app.state<win32::Api>();
-  if (!api) return;
-  desktop_layer::attach(*api, handle.value().value);
-}
-
-}  // namespace peloryn
+}  // namespace peloryn::desktop_layer

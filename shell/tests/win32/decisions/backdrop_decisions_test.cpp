@@ -1,18 +1,15 @@
+// The backdrop's decisions through a recording seam: which call each
+// Windows build gets, and what it answers.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "win32_window.h"
+#include "desktop_layer/backdrop.h"
 #include "desktop_layer/win32_api.h"
-#include "desktop_layer/win32_backdrop.h"
-#include "lib/app_state.h"
-#include "lib/apply_settings.h"
-#include "peloryn/shell/headless.h"
 
 namespace peloryn {
 namespace {
@@ -177,128 +174,6 @@ TEST(Win32Backdrop, AFailedVersionReadCountsAsAnOldBuild) {
   api.version_status = -1;
   EXPECT_FALSE(win32::set_backdrop(api, kWidget, true));
   EXPECT_EQ(api.journal, std::vector<std::string>{kVersion});
-}
-
-using testing::Win32Window;
-
-// The headless application, but its widget is a Win32 window.
-class Win32WidgetApp final : public shell::App {
- public:
-  explicit Win32WidgetApp(shell::HeadlessApp& inner) : inner_(inner) {}
-  const shell::AppContext& context() const override { return inner_.context(); }
-  std::shared_ptr<shell::Window> window(std::string_view label) override {
-    return label == "widget" ? widget_ : inner_.window(label);
-  }
-  Result<std::shared_ptr<shell::Window>> create_window(
-      const shell::WindowDefinition& definition) override {
-    return inner_.create_window(definition);
-  }
-  Status emit(std::string_view event, const nlohmann::json& payload) override {
-    return inner_.emit(event, payload);
-  }
-  Status emit_to(std::string_view label, std::string_view event,
-                 const nlohmann::json& payload) override {
-    return inner_.emit_to(label, event, payload);
-  }
-  bool is_main_thread() const override { return inner_.is_main_thread(); }
-  Status post_to_main_thread(std::function<void()> work) override {
-    return inner_.post_to_main_thread(std::move(work));
-  }
-  const shell::AppPaths& paths() const override { return inner_.paths(); }
-  shell::TaskRuntime& tasks() override { return inner_.tasks(); }
-  shell::Notifications& notifications() override { return inner_.notifications(); }
-  shell::Autostart& autostart() override { return inner_.autostart(); }
-  shell::UrlOpener& opener() override { return inner_.opener(); }
-  shell::Tray& tray() override { return inner_.tray(); }
-  shell::SystemState& system_state() override { return inner_.system_state(); }
-  void exit(int code) override { inner_.exit(code); }
-  int run() override { return inner_.run(); }
-
- private:
-  shell::HeadlessApp& inner_;
-  std::shared_ptr<shell::Window> widget_ = std::make_shared<Win32Window>(kWidget);
-};
-
-bool vibrancy_of(shell::App& app) {
-  const auto state = app.state<AppState>();
-  std::lock_guard lock(state->vibrancy_mutex);
-  return state->vibrancy;
-}
-
-void set_vibrancy(shell::App& app, bool on) {
-  const auto state = app.state<AppState>();
-  std::lock_guard lock(state->vibrancy_mutex);
-  state->vibrancy = on;
-}
-
-class WidgetBackdrop : public ::testing::Test {
- protected:
-  WidgetBackdrop() {
-    for (shell::App* each : {static_cast<shell::App*>(&headless), static_cast<shell::App*>(&app)}) {
-      each->manage(std::make_shared<AppState>(default_settings()));
-      each->manage<win32::Api>(api);
-    }
-  }
-
-  shell::HeadlessApp headless{shell::Registrations{}, shell::AppContext{}};
-  Win32WidgetApp app{headless};
-  std::shared_ptr<RecordingWin32> api = std::make_shared<RecordingWin32>();
-};
-
-TEST_F(WidgetBackdrop, AWin32WidgetGetsTheBackdropAndVibrancyTellsTheOutcome) {
-  apply_widget_backdrop(app, true);
-  EXPECT_TRUE(vibrancy_of(app));
-  apply_widget_backdrop(app, false);
-  EXPECT_FALSE(vibrancy_of(app));
-  EXPECT_EQ(api->journal,
-            (std::vector<std::string>{kVersion, "DwmSetWindowAttribute 0x1010 38 3 size 4",
-                                      kVersion, "DwmSetWindowAttribute 0x1010 38 1 size 4"}));
-
-  api->build = 17134;
-  apply_widget_backdrop(app, true);
-  EXPECT_FALSE(vibrancy_of(app));
-}
-
-TEST_F(WidgetBackdrop, AnotherWindowSystemOrNoWin32CallsMeanNoVibrancy) {
-  shell::WindowDefinition widget;
-  widget.label = "widget";
-  ASSERT_TRUE(headless.create_window(widget).ok());
-  set_vibrancy(headless, true);
-  apply_widget_backdrop(headless, true);
-  EXPECT_FALSE(vibrancy_of(headless));
-  EXPECT_EQ(api->journal, std::vector<std::string>{});
-
-  shell::HeadlessApp bare{shell::Registrations{},
-                          shell::AppContext{}};  // a Win32 widget, but nothing to call Windows with
-  Win32WidgetApp no_api{bare};
-  no_api.manage(std::make_shared<AppState>(default_settings()));
-  set_vibrancy(no_api, true);
-  apply_widget_backdrop(no_api, true);
-  EXPECT_FALSE(vibrancy_of(no_api));
-}
-
-TEST_F(WidgetBackdrop, WithoutAWidgetWindowVibrancyKeepsItsValue) {
-  set_vibrancy(headless, true);
-  apply_widget_backdrop(headless, false);
-  EXPECT_TRUE(vibrancy_of(headless));
-  EXPECT_EQ(headless.journal(), std::vector<std::string>{});
-}
-
-TEST_F(WidgetBackdrop, TheChangeRunsOnTheMainThreadOnly) {
-  set_widget_backdrop(app, true);  // on the main thread: done before returning
-  EXPECT_TRUE(vibrancy_of(app));
-
-  headless.tasks().spawn([this] { set_widget_backdrop(app, false); });
-  ASSERT_TRUE(headless.task_pool().wait_idle());
-  EXPECT_TRUE(vibrancy_of(app));  // posted, not yet run
-  EXPECT_EQ(headless.pump(), 1u);
-  EXPECT_FALSE(vibrancy_of(app));
-
-  headless.set_failure(shell::HeadlessFacility::post_to_main_thread);
-  headless.tasks().spawn([this] { set_widget_backdrop(app, true); });
-  ASSERT_TRUE(headless.task_pool().wait_idle());
-  EXPECT_EQ(headless.pump(), 0u);
-  EXPECT_FALSE(vibrancy_of(app));
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ describe('sounds', () => {
     it(`"${c.name}" plays its call with Stop shown, and ${c.end === 'stop' ? 'Stop' : 'its end'} clears it`, async () => {
       const { page, close } = await openWidget(env, DAY);
       try {
-        const before = (await invocations(page, 'fit_widget')).length;
+        const fitsBefore = (await invocations(page, 'fit_widget')).length;
         await emit(page, 'play-sound', c.name);
         assert.equal((await media(page)).adhan.src, `sounds/adhan-${c.name}.ogg`);
         // Playing starts in real time; Stop appears once it has.
@@ -210,7 +210,7 @@ describe('sounds', () => {
         await flushFrames(page);
         assert.equal(await text(page, '#stop'), `■ ${EN.app.stop}`);
         const shown = await invocations(page, 'fit_widget');
-        assert.equal(shown.length, before + 1);
+        assert.equal(shown.length, fitsBefore + 1);
 
         // A chime meanwhile leaves the call alone.
         await emit(page, 'play-sound', 'chime');
@@ -222,7 +222,7 @@ describe('sounds', () => {
         assert.deepEqual((await media(page)).adhan, { src: null, paused: true });
         assert.equal(await page.locator('#stop').isVisible(), false);
         const cleared = await invocations(page, 'fit_widget');
-        assert.equal(cleared.length, before + 2);
+        assert.equal(cleared.length, fitsBefore + 2);
         assert.ok(cleared.at(-1).args.height < shown.at(-1).args.height);
         assert.deepEqual(await actions(page), [], 'Stop neither expands nor opens anything');
       } finally {

@@ -27,9 +27,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 const std::filesystem::path FRONT_END = std::filesystem::path(PELORYN_SOURCE_DIR) / "src";
 
-const std::array<std::string, 32> KEYS = {
+const std::array<std::string, 33> KEYS = {
     "/index.html", "/setup.html", "/js/core.js", "/js/widget.js", "/js/clock.js",
-    "/js/setup.js", "/js/credits.js", "/css/fonts.css", "/css/widget.css", "/css/setup.css",
+    "/js/setup.js", "/js/credits.js", "/css/fonts.css", "/css/palette.css", "/css/widget.css", "/css/setup.css",
     "/i18n/en.json", "/i18n/fr.json", "/i18n/de.json", "/i18n/nl.json", "/i18n/tr.json",
     "/i18n/ar.json", "/i18n/ur.json", "/i18n/sv.json", "/i18n/da.json",
     "/fonts/marcellus-latin-400-normal.woff2", "/fonts/source-sans-3-latin-400-normal.woff2",

@@ -388,7 +388,7 @@ class ReminderShellPass : public ::testing::Test {
   }
   static shell::Registrations registrations() {
     shell::Registrations registrations;
-    registrations.order = {std::string(shell::registration::notifications)};
+    registrations.order = {std::string(shell::registration::NOTIFICATIONS)};
     return registrations;
   }
   Settings settings() { return app_.state<AppState>()->clone_settings(); }

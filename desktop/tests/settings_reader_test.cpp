@@ -293,8 +293,8 @@ TEST(FieldIndex, MatchesKeysExactly) {
   EXPECT_EQ(city_field_index("slug"), 0U);
   EXPECT_EQ(city_field_index("tz"), 4U);
   EXPECT_EQ(city_field_index("TZ"), std::nullopt);
-  EXPECT_EQ(settings_expecting, "struct Settings");
-  EXPECT_EQ(city_expecting, "struct City");
+  EXPECT_EQ(SETTINGS_EXPECTING, "struct Settings");
+  EXPECT_EQ(CITY_EXPECTING, "struct City");
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ const shell::Icon ICON{2, 1, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 shell::Registrations facilities() {
   shell::Registrations registrations;
-  for (const auto name : {shell::registration::notifications, shell::registration::autostart,
-                          shell::registration::opener, shell::registration::process}) {
+  for (const auto name : {shell::registration::NOTIFICATIONS, shell::registration::AUTOSTART,
+                          shell::registration::OPENER, shell::registration::PROCESS}) {
     registrations.order.emplace_back(name);
   }
   return registrations;

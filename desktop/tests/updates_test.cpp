@@ -135,8 +135,8 @@ class UpdateCheck : public ::testing::Test {
   }
   static shell::Registrations registrations() {
     shell::Registrations registrations;
-    registrations.order = {std::string(shell::registration::notifications),
-                           std::string(shell::registration::opener)};
+    registrations.order = {std::string(shell::registration::NOTIFICATIONS),
+                           std::string(shell::registration::OPENER)};
     return registrations;
   }
 

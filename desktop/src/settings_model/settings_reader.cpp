@@ -190,7 +190,7 @@ Result<std::optional<City>> read_city(const JsonNode& node) {
     case JsonKind::array:
       return read_city_array(node);
     default:
-      return invalid_type(node, city_expecting);
+      return invalid_type(node, CITY_EXPECTING);
   }
 }
 
@@ -253,7 +253,7 @@ Result<Settings> read_settings(const JsonNode& node) {
     case JsonKind::array:
       return read_settings_array(node);
     default:
-      return invalid_type(node, settings_expecting);
+      return invalid_type(node, SETTINGS_EXPECTING);
   }
 }
 

@@ -216,7 +216,7 @@ std::vector<nlohmann::json> posted(stand_in::StandInEngine& engine) {
 class BridgeTest : public WiredViewTest {
  protected:
   void connect(const std::string& label) {
-    registrations_.order = {std::string(registration::commands)};
+    registrations_.order = {std::string(registration::COMMANDS)};
     registrations_.commands = [](App&, CommandCall& call) {
       if (call.name != "echo") return false;
       call.responder->resolve({{"label", call.window_label}, {"args", call.args}});

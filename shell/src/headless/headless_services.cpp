@@ -53,8 +53,8 @@ Result<bool> HeadlessServices::is_enabled() {
 }
 
 Status HeadlessServices::set_autostart(bool enabled, HeadlessFacility facility,
-                                       std::string entry) {
-  if (auto status = check(facility, registration::AUTOSTART, std::move(entry)); !status) {
+                                       const std::string& entry) {
+  if (auto status = check(facility, registration::AUTOSTART, entry); !status) {
     return status;
   }
   std::lock_guard lock(state_->mutex);

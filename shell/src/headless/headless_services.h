@@ -29,7 +29,7 @@ class HeadlessServices final : public Notifications,
 
  private:
   Status check(HeadlessFacility facility, std::string_view registration, const std::string& entry);
-  Status set_autostart(bool enabled, HeadlessFacility facility, std::string entry);
+  Status set_autostart(bool enabled, HeadlessFacility facility, const std::string& entry);
 
   std::shared_ptr<HeadlessState> state_;
   const Registrations& registrations_;

@@ -24,6 +24,9 @@ endfunction()
 # tests ask the system for what only a native build has; a cross build
 # leaves them out.
 function(peloryn_glob_tests dir)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "LINK;NATIVE_ONLY" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${dir}/*_test.cpp")
   foreach(source IN LISTS tests)

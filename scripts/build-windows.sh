@@ -21,19 +21,15 @@ echo "Windows libraries ready: $((SECONDS - started)) s"
 
 # The programs that run during the build (the asset generator) and beside
 # the tests (the test server relay) are built for this machine.
-host="$build/host"
-cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release \
-  >"$build/host-configure.log"
-cmake --build "$host" -j"$jobs" --target peloryn_host_tools >"$build/host-build.log" || {
+cd "$root"
+cmake --preset windows-host >"$build/host-configure.log"
+cmake --build --preset windows-host -j"$jobs" >"$build/host-build.log" || {
   tail -40 "$build/host-build.log" >&2
   exit 1
 }
 echo "host tools ready: $((SECONDS - started)) s"
 
-cmake -S "$root" -B "$build" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DPELORYN_WINDOWS_PREFIX="$build/deps/prefix" \
-  -DPELORYN_HOST_TOOLS="$host/peloryn-host-tools.cmake" \
-  -DPELORYN_BASE_URL="$base_url" "$@" >"$build/configure.log"
-cmake --build "$build" -j"$jobs"
+# The windows preset names the toolchain file, the libraries and the host tools.
+cmake --preset windows -DPELORYN_BASE_URL="$base_url" "$@" >"$build/configure.log"
+cmake --build --preset windows -j"$jobs"
 echo "Windows build done: $((SECONDS - started)) s"

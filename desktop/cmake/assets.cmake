@@ -16,7 +16,7 @@ set(PELORYN_FRONTEND_DIR ${PROJECT_SOURCE_DIR}/src)
 set(PELORYN_ASSET_FILES
   index.html setup.html
   js/core.js js/widget.js js/clock.js js/setup.js js/credits.js
-  css/fonts.css css/widget.css css/setup.css
+  css/fonts.css css/palette.css css/widget.css css/setup.css
   i18n/en.json i18n/fr.json i18n/de.json i18n/nl.json i18n/tr.json
   i18n/ar.json i18n/ur.json i18n/sv.json i18n/da.json
   fonts/marcellus-latin-400-normal.woff2

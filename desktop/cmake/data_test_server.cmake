@@ -6,6 +6,10 @@
 # relay and names it in PELORYN_TEST_SERVER_RELAY. The test targets are made
 # after this file is read, so the link is added once the directory is done.
 
+if(NOT BUILD_TESTING)
+  return()
+endif()
+
 if(CMAKE_CROSSCOMPILING)
   set(PELORYN_TEST_SERVER_LINK CURL::libcurl nlohmann_json::nlohmann_json)
   set(PELORYN_TEST_SERVER_DEFINITIONS PELORYN_REMOTE_TEST_SERVER)

@@ -67,6 +67,7 @@ target_sources(peloryn_native PRIVATE ${PELORYN_TRANSLATION_SOURCES_CPP})
 # The build-once test under ThreadSanitizer: only the string tables and the
 # test, so the sanitizer build stays small. Built on request only
 # (scripts/test.d/30-tsan.sh).
+if(BUILD_TESTING)
 add_executable(string_tables_tsan_test EXCLUDE_FROM_ALL
   ${PROJECT_SOURCE_DIR}/desktop/tests/string_tables_test.cpp
   ${PELORYN_TRANSLATION_SOURCES_CPP})
@@ -82,3 +83,4 @@ target_compile_definitions(string_tables_tsan_test PRIVATE
 add_dependencies(string_tables_tsan_test peloryn_i18n_variants)
 target_compile_options(string_tables_tsan_test PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
 target_link_options(string_tables_tsan_test PRIVATE -fsanitize=thread)
+endif()

@@ -25,11 +25,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const std::filesystem::path kFrontEnd = std::filesystem::path(PELORYN_SOURCE_DIR) / "src";
+const std::filesystem::path FRONT_END = std::filesystem::path(PELORYN_SOURCE_DIR) / "src";
 
-const std::array<std::string, 32> kKeys = {
+const std::array<std::string, 33> KEYS = {
     "/index.html", "/setup.html", "/js/core.js", "/js/widget.js", "/js/clock.js",
-    "/js/setup.js", "/js/credits.js", "/css/fonts.css", "/css/widget.css", "/css/setup.css",
+    "/js/setup.js", "/js/credits.js", "/css/fonts.css", "/css/palette.css", "/css/widget.css", "/css/setup.css",
     "/i18n/en.json", "/i18n/fr.json", "/i18n/de.json", "/i18n/nl.json", "/i18n/tr.json",
     "/i18n/ar.json", "/i18n/ur.json", "/i18n/sv.json", "/i18n/da.json",
     "/fonts/marcellus-latin-400-normal.woff2", "/fonts/source-sans-3-latin-400-normal.woff2",
@@ -44,7 +44,7 @@ std::filesystem::path source_path(const std::string& key) {
   if (key.starts_with("/i18n/")) {
     return std::filesystem::path(PELORYN_I18N_VARIANTS_DIR) / PELORYN_WORDING / key.substr(1);
   }
-  return kFrontEnd / key.substr(1);
+  return FRONT_END / key.substr(1);
 }
 
 Bytes read_source(const std::string& key) {
@@ -84,12 +84,12 @@ Bytes expected_bytes(const std::string& key) {
 TEST(AssetTable, HoldsExactlyTheThirtyTwoFiles) {
   std::set<std::string> stored;
   for (const auto& entry : stored_assets()) stored.emplace(entry.key);
-  EXPECT_EQ(stored, std::set<std::string>(kKeys.begin(), kKeys.end()));
-  EXPECT_EQ(stored_assets().size(), kKeys.size());
+  EXPECT_EQ(stored, std::set<std::string>(KEYS.begin(), KEYS.end()));
+  EXPECT_EQ(stored_assets().size(), KEYS.size());
 }
 
 TEST(AssetTable, EveryKeyDecodesToItsFileWithTheLineEndRule) {
-  for (const auto& key : kKeys) {
+  for (const auto& key : KEYS) {
     const auto asset = lookup_asset(key);
     ASSERT_TRUE(asset) << key;
     EXPECT_EQ(asset->bytes, expected_bytes(key)) << key;
@@ -183,13 +183,13 @@ TEST(AssetLookup, AnswersTheContentTypeOfEachKind) {
     ASSERT_TRUE(asset) << path;
     EXPECT_EQ(asset->content_type, type) << path;
   }
-  for (const auto& key : kKeys) EXPECT_FALSE(asset_content_type(key).empty()) << key;
+  for (const auto& key : KEYS) EXPECT_FALSE(asset_content_type(key).empty()) << key;
 }
 
 // Recomputed with the openssl command line over the LF form, apart from the
 // library code of the build.
 std::string tool_hash(const std::string& script) {
-  const std::string command = "sed 's/\\r$//' '" + (kFrontEnd / script).string() +
+  const std::string command = "sed 's/\\r$//' '" + (FRONT_END / script).string() +
                               "' | openssl dgst -sha256 -binary | base64";
   std::FILE* pipe = popen(command.c_str(), "r");
   EXPECT_NE(pipe, nullptr);

@@ -28,7 +28,7 @@ using testing::ScriptedResponse;
 using testing::TempFolder;
 using testing::TestHttpServer;
 
-const std::string kDay =
+const std::string DAY =
     R"({"date":"2025-03-01","times":{"fajr":1,"sunrise":2,"dhuhr":3,"asr":4,"maghrib":5,"isha":6}})";
 
 std::string month_with(std::string_view days, std::string_view extra = "") {
@@ -38,16 +38,16 @@ std::string month_with(std::string_view days, std::string_view extra = "") {
 
 // A valid month document with a member nested `depth` arrays deep.
 std::string nested_month(std::size_t depth) {
-  return month_with(kDay, R"("x":)" + std::string(depth, '[') + std::string(depth, ']') + ",");
+  return month_with(DAY, R"("x":)" + std::string(depth, '[') + std::string(depth, ']') + ",");
 }
 
 std::string month_of_size(std::size_t bytes) {
-  const std::string frame = month_with(kDay, R"("pad":"",)");
-  return month_with(kDay, R"("pad":")" + std::string(bytes - frame.size(), 'p') + R"(",)");
+  const std::string frame = month_with(DAY, R"("pad":"",)");
+  return month_with(DAY, R"("pad":")" + std::string(bytes - frame.size(), 'p') + R"(",)");
 }
 
-const Matcher<const std::string&> kNotJson = StartsWith("error decoding response body");
-const Matcher<const std::string&> kTooLarge = HasSubstr("answer larger than");
+const Matcher<const std::string&> NOT_JSON = StartsWith("error decoding response body");
+const Matcher<const std::string&> TOO_LARGE = HasSubstr("answer larger than");
 
 struct BadBody {
   const char* name;
@@ -57,14 +57,14 @@ struct BadBody {
 
 std::vector<BadBody> bad_month_bodies() {
   return {
-      {"number beyond a double", R"({"v":1,"generated":1e400,"days":[]})", kNotJson},
-      {"negative number beyond a double", month_with(kDay, R"("qibla":{"bearing":-1e400},)"),
-       kNotJson},
-      {"deep nesting", nested_month(200000), kNotJson},
-      {"one level beyond the bound", nested_month(JSON_DEPTH_LIMIT), kNotJson},
-      {"bytes that are not UTF-8", month_with(kDay, "\"x\":\"\xff\",") , kNotJson},
+      {"number beyond a double", R"({"v":1,"generated":1e400,"days":[]})", NOT_JSON},
+      {"negative number beyond a double", month_with(DAY, R"("qibla":{"bearing":-1e400},)"),
+       NOT_JSON},
+      {"deep nesting", nested_month(200000), NOT_JSON},
+      {"one level beyond the bound", nested_month(JSON_DEPTH_LIMIT), NOT_JSON},
+      {"bytes that are not UTF-8", month_with(DAY, "\"x\":\"\xff\",") , NOT_JSON},
       {"a null day", R"({"v":1,"days":[null]})", "unexpected response"},
-      {"a day that is text", month_with(kDay + R"(,"2025-03-02")"), "unexpected response"},
+      {"a day that is text", month_with(DAY + R"(,"2025-03-02")"), "unexpected response"},
       {"a day without times", month_with(R"({"date":"2025-03-01"})"), "unexpected response"},
       {"a day without date",
        month_with(R"({"times":{"fajr":1,"sunrise":2,"dhuhr":3,"asr":4,"maghrib":5,"isha":6}})"),
@@ -75,7 +75,7 @@ std::vector<BadBody> bad_month_bodies() {
       {"a time as text",
        month_with(R"({"date":"2025-03-01","times":{"fajr":"1","sunrise":2,"dhuhr":3,"asr":4,"maghrib":5,"isha":6}})"),
        "unexpected response"},
-      {"a month beyond its size bound", month_of_size(MONTH_DOCUMENT_LIMIT + 1), kTooLarge},
+      {"a month beyond its size bound", month_of_size(MONTH_DOCUMENT_LIMIT + 1), TOO_LARGE},
   };
 }
 
@@ -113,7 +113,7 @@ class BadAnswers : public ::testing::Test {
 };
 
 TEST_F(BadAnswers, AMonthTheReaderCantHoldGivesTheCachedCopyOrTheErrorAndWritesNothing) {
-  const std::string stale = month_with(kDay, R"("marker":"stale",)");
+  const std::string stale = month_with(DAY, R"("marker":"stale",)");
   for (const auto& bad : bad_month_bodies()) {
     SCOPED_TRACE(bad.name);
     server_.answer("/api/times", {200, bad.body});
@@ -135,7 +135,7 @@ TEST_F(BadAnswers, AMonthTheReaderCantHoldGivesTheCachedCopyOrTheErrorAndWritesN
 }
 
 TEST_F(BadAnswers, ACachedMonthTheReaderCantHoldCountsAsAbsentAndIsReplaced) {
-  const std::string served = month_with(kDay, R"("marker":"served",)");
+  const std::string served = month_with(DAY, R"("marker":"served",)");
   server_.answer("/api/times", {200, served});
   for (const auto& bad : bad_month_bodies()) {
     SCOPED_TRACE(bad.name);
@@ -175,16 +175,16 @@ TEST_F(BadAnswers, OtherAnswersTheReaderCantHoldGiveTheCachedCopyOrTheError) {
   const std::string big_small = "\"" + std::string(SMALL_ANSWER_LIMIT, 'x') + "\"";
   const std::string big_index = "\"" + std::string(CITY_INDEX_LIMIT, 'x') + "\"";
   const Case cases[] = {
-      {"index beyond a double", "/data/search-en.json", CITY_INDEX_LIMIT, "[[\"a\",1e999]]", kNotJson},
-      {"index deep", "/data/search-en.json", CITY_INDEX_LIMIT, deep, kNotJson},
-      {"index too large", "/data/search-en.json", CITY_INDEX_LIMIT, big_index, kTooLarge},
-      {"position beyond a double", "/api/locate", SMALL_ANSWER_LIMIT, R"({"lat":1e400})", kNotJson},
-      {"position deep", "/api/locate", SMALL_ANSWER_LIMIT, deep, kNotJson},
-      {"position too large", "/api/locate", SMALL_ANSWER_LIMIT, big_small, kTooLarge},
+      {"index beyond a double", "/data/search-en.json", CITY_INDEX_LIMIT, "[[\"a\",1e999]]", NOT_JSON},
+      {"index deep", "/data/search-en.json", CITY_INDEX_LIMIT, deep, NOT_JSON},
+      {"index too large", "/data/search-en.json", CITY_INDEX_LIMIT, big_index, TOO_LARGE},
+      {"position beyond a double", "/api/locate", SMALL_ANSWER_LIMIT, R"({"lat":1e400})", NOT_JSON},
+      {"position deep", "/api/locate", SMALL_ANSWER_LIMIT, deep, NOT_JSON},
+      {"position too large", "/api/locate", SMALL_ANSWER_LIMIT, big_small, TOO_LARGE},
       {"manifest beyond a double", "/desktop/update/latest.json", SMALL_ANSWER_LIMIT,
-       R"({"version":"0.2.0","size":1e400})", kNotJson},
+       R"({"version":"0.2.0","size":1e400})", NOT_JSON},
       {"manifest too large", "/desktop/update/latest.json", SMALL_ANSWER_LIMIT, big_small,
-       kTooLarge},
+       TOO_LARGE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,7 +212,7 @@ TEST_F(BadAnswers, AnEndlessAnswerStopsAtItsSizeBound) {
   const auto started = steady_clock::now();
   auto result = load_times(Age{}, env_, lahore(), "2025-03");
   ASSERT_FALSE(result);
-  EXPECT_THAT(result.error(), kTooLarge);
+  EXPECT_THAT(result.error(), TOO_LARGE);
   EXPECT_LT(steady_clock::now() - started, 4s);  // well before the 5 s deadline
   EXPECT_FALSE(std::filesystem::exists(month_file(lahore())));
 }
@@ -223,7 +223,7 @@ TEST_F(BadAnswers, ATricklingAnswerEndsAtTheDeadline) {
   server_.answer("/api/locate", {200, " ", "application/json", {}, 20ms});
   env_.timeout = 1500ms;
   const auto settings = lahore();
-  seed(month_file(settings), month_with(kDay, R"("marker":"stale",)"));
+  seed(month_file(settings), month_with(DAY, R"("marker":"stale",)"));
   for (const bool with_copy : {true, false}) {
     SCOPED_TRACE(with_copy ? "with a copy" : "without a copy");
     const auto started = steady_clock::now();

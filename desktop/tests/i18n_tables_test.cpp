@@ -26,7 +26,7 @@ struct Head {
   const char* native_name;
 };
 
-const Head kHeads[] = {
+const Head HEADS[] = {
     {"en", "en-GB", "ltr", false, "English"},  {"fr", "fr-FR", "ltr", false, "Français"},
     {"de", "de-DE", "ltr", false, "Deutsch"},  {"nl", "nl-NL", "ltr", false, "Nederlands"},
     {"tr", "tr-TR", "ltr", false, "Türkçe"},   {"ar", "ar", "rtl", false, "العربية"},
@@ -34,9 +34,9 @@ const Head kHeads[] = {
     {"da", "da-DK", "ltr", false, "Dansk"},
 };
 
-const std::vector<std::string> kMembers = {"lang",   "locale",  "dir",  "hour12", "nativeName",
+const std::vector<std::string> MEMBERS = {"lang",   "locale",  "dir",  "hour12", "nativeName",
                                            "prayers", "methods", "site", "app"};
-const char* const kSections[] = {"prayers", "methods", "site", "app"};
+const char* const SECTIONS[] = {"prayers", "methods", "site", "app"};
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -73,8 +73,8 @@ std::multiset<std::string> placeholders(const std::string& text) {
 std::vector<std::string> problems(const ordered_json& reference, const ordered_json& table) {
   std::vector<std::string> found;
   if (!table.is_object()) return {"not a JSON object"};
-  if (keys_of(table) != kMembers) found.push_back("members out of order or missing");
-  for (const char* section : kSections) {
+  if (keys_of(table) != MEMBERS) found.push_back("members out of order or missing");
+  for (const char* section : SECTIONS) {
     const ordered_json& mine = table.contains(section) ? table[section] : ordered_json();
     const ordered_json& theirs = reference[section];
     if (keys_of(mine) != keys_of(theirs)) {
@@ -94,7 +94,7 @@ std::vector<std::string> problems(const ordered_json& reference, const ordered_j
 }
 
 TEST(I18nTables, AreTwoSpaceIndentedUtf8JsonWithLfLineEnds) {
-  for (const Head& head : kHeads) {
+  for (const Head& head : HEADS) {
     SCOPED_TRACE(head.code);
     const std::string text = table_text(head.code);
     // parse() refuses malformed UTF-8 as well as malformed JSON.
@@ -106,7 +106,7 @@ TEST(I18nTables, AreTwoSpaceIndentedUtf8JsonWithLfLineEnds) {
 }
 
 TEST(I18nTables, HeadMembersAreEachLanguagesOwn) {
-  for (const Head& head : kHeads) {
+  for (const Head& head : HEADS) {
     SCOPED_TRACE(head.code);
     const ordered_json table = parse(table_text(head.code));
     ASSERT_TRUE(table.is_object());
@@ -121,7 +121,7 @@ TEST(I18nTables, HeadMembersAreEachLanguagesOwn) {
 TEST(I18nTables, EnglishHasTheSectionsKeysAndPlaceholdersTheProgramReads) {
   const ordered_json en = parse(table_text("en"));
   ASSERT_TRUE(en.is_object());
-  EXPECT_EQ(keys_of(en), kMembers);
+  EXPECT_EQ(keys_of(en), MEMBERS);
   EXPECT_EQ(keys_of(en["prayers"]),
             (std::vector<std::string>{"fajr", "sunrise", "dhuhr", "asr", "maghrib", "isha"}));
   // The settings page lists the methods in this order.
@@ -149,7 +149,7 @@ TEST(I18nTables, EnglishHasTheSectionsKeysAndPlaceholdersTheProgramReads) {
       {"app", "credits", {"{list}"}},
   };
   std::size_t with_placeholders = 0;
-  for (const char* section : kSections) {
+  for (const char* section : SECTIONS) {
     for (const auto& item : en[section].items()) {
       with_placeholders += placeholders(item.value().get<std::string>()).empty() ? 0 : 1;
     }
@@ -165,14 +165,14 @@ TEST(I18nTables, EnglishHasTheSectionsKeysAndPlaceholdersTheProgramReads) {
 TEST(I18nTables, EveryLanguageMatchesEnglishKeyForKey) {
   const ordered_json en = parse(table_text("en"));
   ASSERT_TRUE(en.is_object());
-  for (const Head& head : kHeads) {
+  for (const Head& head : HEADS) {
     EXPECT_THAT(problems(en, parse(table_text(head.code))), IsEmpty()) << head.code;
   }
 }
 
 TEST(I18nTables, TranslationsAreNotLeftInEnglish) {
   const ordered_json en = parse(table_text("en"));
-  for (const Head& head : kHeads) {
+  for (const Head& head : HEADS) {
     if (std::string(head.code) == "en") continue;
     const ordered_json table = parse(table_text(head.code));
     // Texts a translator must always write anew.
@@ -183,7 +183,7 @@ TEST(I18nTables, TranslationsAreNotLeftInEnglish) {
 }
 
 TEST(I18nTables, RightToLeftExactlyForArabicAndUrdu) {
-  for (const Head& head : kHeads) {
+  for (const Head& head : HEADS) {
     const std::string code = head.code;
     const ordered_json table = parse(table_text(code));
     EXPECT_EQ(table["dir"] == "rtl", code == "ar" || code == "ur") << code;
@@ -230,7 +230,7 @@ std::string variant_text(const std::string& wording, const std::string& code) {
 
 // The Windows wording is src/i18n byte for byte.
 TEST(I18nWording, WindowsKeepsTheTablesAsTheyAre) {
-  for (const Head& head : kHeads) {
+  for (const Head& head : HEADS) {
     SCOPED_TRACE(head.code);
     const std::string text = variant_text("windows", head.code);
     ASSERT_FALSE(text.empty());
@@ -245,14 +245,14 @@ TEST(I18nWording, LinuxReplacesOnlyTheTextsThatNameWindows) {
   ASSERT_TRUE(en.is_object());
   EXPECT_EQ(en["app"]["autostart"], "Start at login");
   EXPECT_EQ(en["app"]["matchWindows"], "Match the system");
-  for (const Head& head : kHeads) {
+  for (const Head& head : HEADS) {
     SCOPED_TRACE(head.code);
     const std::string text = variant_text("linux", head.code);
     const ordered_json linux = parse(text);
     ASSERT_FALSE(linux.is_discarded());
     EXPECT_EQ(text, linux.dump(2) + "\n");
     EXPECT_THAT(problems(en, linux), IsEmpty());
-    for (const char* section : kSections) {
+    for (const char* section : SECTIONS) {
       for (const auto& [key, value] : linux[section].items()) {
         EXPECT_EQ(value.get<std::string>().find("Windows"), std::string::npos) << key;
       }

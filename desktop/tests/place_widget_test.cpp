@@ -20,8 +20,8 @@ using shell::PhysicalPosition;
 using shell::Rect;
 using shell::WindowOperation;
 
-const Rect kMain{0, 0, 1920, 1040};
-const Rect kRight{1920, 0, 1280, 984};
+const Rect MAIN{0, 0, 1920, 1040};
+const Rect RIGHT{1920, 0, 1280, 984};
 
 class PlaceWidget : public ::testing::Test {
  protected:
@@ -65,7 +65,7 @@ TEST_F(PlaceWidget, WithoutASavedPositionTheWidgetGoesToTheTopRightCornerByScale
       {std::nan(""), {1920, 0}},
   };
   for (const Case& c : cases) {
-    const auto widget = widget_on({{"main", kMain, c.scale}});
+    const auto widget = widget_on({{"main", MAIN, c.scale}});
     place_widget(*widget, saved_at(std::nullopt));
     EXPECT_EQ(widget->position(), c.expected) << "scale " << c.scale;
   }
@@ -89,7 +89,7 @@ TEST_F(PlaceWidget, ASavedPositionStaysOnlyWhileAMonitorShowsEnoughOfTheWidget) 
       {{-1500, 200}, false}, // a monitor that is gone
   };
   for (const Case& c : cases) {
-    const auto widget = widget_on({{"main", kMain, 1.0}, {"right", kRight, 1.5}});
+    const auto widget = widget_on({{"main", MAIN, 1.0}, {"right", RIGHT, 1.5}});
     place_widget(*widget, saved_at(c.saved));
     const PhysicalPosition saved{c.saved.x, c.saved.y};
     EXPECT_EQ(widget->position(), c.kept ? saved : fallback) << c.saved.x << "," << c.saved.y;
@@ -97,14 +97,14 @@ TEST_F(PlaceWidget, ASavedPositionStaysOnlyWhileAMonitorShowsEnoughOfTheWidget) 
 }
 
 TEST_F(PlaceWidget, TheDefaultComesFromTheCurrentMonitorNotThePrimary) {
-  const auto widget = widget_on({{"main", kMain, 1.0}, {"right", kRight, 1.5}}, {2500, 300});
+  const auto widget = widget_on({{"main", MAIN, 1.0}, {"right", RIGHT, 1.5}}, {2500, 300});
   place_widget(*widget, saved_at(Position{-1500, 200}));
   // 1920 + 1280 - (450 + 36), 0 + 36
   EXPECT_EQ(widget->position(), (PhysicalPosition{2714, 36}));
 }
 
 TEST_F(PlaceWidget, ACurrentMonitorQueryThatNamesNoMonitorLeavesTheWindowAlone) {
-  const auto widget = widget_on({{"right", kRight, 1.0}}, {100, 100});
+  const auto widget = widget_on({{"right", RIGHT, 1.0}}, {100, 100});
   place_widget(*widget, saved_at(Position{2000, 100}));
   EXPECT_EQ(widget->position(), (PhysicalPosition{100, 100}));
   EXPECT_FALSE(journal_has("window widget primary_monitor"));
@@ -112,25 +112,25 @@ TEST_F(PlaceWidget, ACurrentMonitorQueryThatNamesNoMonitorLeavesTheWindowAlone) 
 }
 
 TEST_F(PlaceWidget, AFailedCurrentMonitorQueryFallsBackToThePrimary) {
-  auto widget = widget_on({{"main", kMain, 1.25}, {"right", kRight, 1.0}}, {2500, 300});
+  auto widget = widget_on({{"main", MAIN, 1.25}, {"right", RIGHT, 1.0}}, {2500, 300});
   widget->set_failure(WindowOperation::current_monitor);
   place_widget(*widget, saved_at(std::nullopt));
   EXPECT_EQ(widget->position(), (PhysicalPosition{1515, 30}));
 
-  widget = widget_on({{"main", kMain, 1.0}}, {7, 7});
+  widget = widget_on({{"main", MAIN, 1.0}}, {7, 7});
   widget->set_failure(WindowOperation::primary_monitor);
   place_widget(*widget, saved_at(std::nullopt));
   EXPECT_EQ(widget->position(), (PhysicalPosition{7, 7}));
 }
 
 TEST_F(PlaceWidget, WhenTheMonitorListCannotBeHadTheSavedPositionGivesWay) {
-  auto widget = widget_on({{"main", kMain, 1.0}});
+  auto widget = widget_on({{"main", MAIN, 1.0}});
   widget->set_failure(WindowOperation::available_monitors);
   place_widget(*widget, saved_at(Position{100, 100}));
   EXPECT_EQ(widget->position(), (PhysicalPosition{1596, 24}));
 
   // A failed move is dropped.
-  widget = widget_on({{"main", kMain, 1.0}}, {5, 5});
+  widget = widget_on({{"main", MAIN, 1.0}}, {5, 5});
   widget->set_failure(WindowOperation::available_monitors, false);
   widget->set_failure(WindowOperation::set_outer_position);
   place_widget(*widget, saved_at(std::nullopt));

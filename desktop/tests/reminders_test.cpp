@@ -43,9 +43,9 @@ ReminderAction note(std::string title, std::string body) {
 ReminderAction sound(std::string name) { return ReminderSound{std::move(name)}; }
 
 // Friday 2 January 2026, 12:00 UTC; its Thursday is the day before.
-constexpr std::int64_t kDhuhr = 1767355200;
-constexpr const char* kFriday = "2026-01-02";
-constexpr const char* kThursday = "2026-01-01";
+constexpr std::int64_t DHUHR = 1767355200;
+constexpr const char* FRIDAY = "2026-01-02";
+constexpr const char* THURSDAY = "2026-01-01";
 
 Settings london() {
   Settings settings = normalize_settings(default_settings());
@@ -135,11 +135,11 @@ class ReminderPass : public ::testing::Test {
   Settings settings = london();
   NotifiedSet notified;
   // A Thursday, so that no Friday reminder mixes in unless asked for.
-  std::vector<PrayerInstant> day = {{"fajr", kDhuhr - 21600, kThursday},
-                                    {"dhuhr", kDhuhr, kThursday},
-                                    {"asr", kDhuhr + 10800, kThursday},
-                                    {"maghrib", kDhuhr + 14400, kThursday},
-                                    {"isha", kDhuhr + 18000, kThursday}};
+  std::vector<PrayerInstant> day = {{"fajr", DHUHR - 21600, THURSDAY},
+                                    {"dhuhr", DHUHR, THURSDAY},
+                                    {"asr", DHUHR + 10800, THURSDAY},
+                                    {"maghrib", DHUHR + 14400, THURSDAY},
+                                    {"isha", DHUHR + 18000, THURSDAY}};
 };
 
 TEST_F(ReminderPass, IsDueFromItsMomentForNinetySecondsBothEndsIncluded) {
@@ -154,7 +154,7 @@ TEST_F(ReminderPass, IsDueFromItsMomentForNinetySecondsBothEndsIncluded) {
     const Actions expected = c.due ? Actions{note("Dhuhr · London", "It is time for Dhuhr."),
                                              sound("chime")}
                                    : Actions{};
-    EXPECT_EQ(pass_at(kDhuhr + c.d), expected) << "d = " << c.d;
+    EXPECT_EQ(pass_at(DHUHR + c.d), expected) << "d = " << c.d;
   }
 }
 
@@ -163,32 +163,32 @@ TEST_F(ReminderPass, MinutesBeforeMoveTheWindowAndFillTheBody) {
     SCOPED_TRACE(m);
     settings.notify = m;
     notified.clear();
-    const std::int64_t moment = kDhuhr - 60 * std::int64_t{m};
+    const std::int64_t moment = DHUHR - 60 * std::int64_t{m};
     EXPECT_EQ(pass_at(moment - 1), Actions{});
     EXPECT_EQ(pass_at(moment + 90),
               (Actions{note("Dhuhr · London",
                             "Dhuhr begins in " + std::to_string(m) + " minutes.")}));
-    EXPECT_TRUE(notified.count({"dhuhr", "notify", kDhuhr}));  // the prayer's instant, not the reminder's
-    EXPECT_EQ(pass_at(kDhuhr), Actions{});
+    EXPECT_TRUE(notified.count({"dhuhr", "notify", DHUHR}));  // the prayer's instant, not the reminder's
+    EXPECT_EQ(pass_at(DHUHR), Actions{});
   }
 }
 
 TEST_F(ReminderPass, EachReminderIsGivenOnceAndAMissedWindowNever) {
-  EXPECT_EQ(pass_at(kDhuhr).size(), 1u);
-  EXPECT_EQ(pass_at(kDhuhr + 15), Actions{});
-  EXPECT_EQ(pass_at(kDhuhr + 90), Actions{});
+  EXPECT_EQ(pass_at(DHUHR).size(), 1u);
+  EXPECT_EQ(pass_at(DHUHR + 15), Actions{});
+  EXPECT_EQ(pass_at(DHUHR + 90), Actions{});
 
   // The machine slept through Asr's window.
-  EXPECT_EQ(pass_at(kDhuhr + 10800 + 91), Actions{});
-  EXPECT_EQ(pass_at(kDhuhr + 10800 + 200), Actions{});
+  EXPECT_EQ(pass_at(DHUHR + 10800 + 91), Actions{});
+  EXPECT_EQ(pass_at(DHUHR + 10800 + 200), Actions{});
 
   // A new program forgets what it gave: inside the window it comes again.
   notified.clear();
-  EXPECT_EQ(pass_at(kDhuhr + 60).size(), 1u);
+  EXPECT_EQ(pass_at(DHUHR + 60).size(), 1u);
 }
 
 TEST_F(ReminderPass, AtStartAnInstantUpToSeventyFiveSecondsPastIsStillReminded) {
-  const std::int64_t start = kDhuhr + 75;
+  const std::int64_t start = DHUHR + 75;
   EXPECT_EQ(pass_at(start + 15).size(), 1u);  // the first pass, 15 s after start
   notified.clear();
   EXPECT_EQ(pass_at(start + 16), Actions{});
@@ -197,13 +197,13 @@ TEST_F(ReminderPass, AtStartAnInstantUpToSeventyFiveSecondsPastIsStillReminded) 
 TEST_F(ReminderPass, WithoutANotifyChoiceOnlyTheFridayReminderComes) {
   settings.notify = std::nullopt;
   settings.sound = "adhan";
-  EXPECT_EQ(pass_at(kDhuhr), Actions{});
-  for (auto& instant : day) instant.date = kFriday;
-  EXPECT_EQ(pass_at(kDhuhr - 1800),
+  EXPECT_EQ(pass_at(DHUHR), Actions{});
+  for (auto& instant : day) instant.date = FRIDAY;
+  EXPECT_EQ(pass_at(DHUHR - 1800),
             (Actions{note("Jumu'ah · London",
                           "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready."),
                      sound("chime")}));
-  EXPECT_EQ(pass_at(kDhuhr), Actions{});
+  EXPECT_EQ(pass_at(DHUHR), Actions{});
 }
 
 TEST_F(ReminderPass, TheCallToPrayerFollowsTheSchoolAndThePrayer) {
@@ -231,16 +231,16 @@ TEST_F(ReminderPass, TheCallToPrayerFollowsTheSchoolAndThePrayer) {
 TEST_F(ReminderPass, TenMinutesBeforeWithTheAdhanGivesTheNoticeThenTheCallAtTheInstant) {
   settings.notify = 10;
   settings.sound = "adhan";
-  EXPECT_EQ(pass_at(kDhuhr - 600),
+  EXPECT_EQ(pass_at(DHUHR - 600),
             Actions{note("Dhuhr · London", "Dhuhr begins in 10 minutes.")});
-  EXPECT_EQ(pass_at(kDhuhr), Actions{sound("sunni")});
+  EXPECT_EQ(pass_at(DHUHR), Actions{sound("sunni")});
 }
 
 TEST_F(ReminderPass, RemindsOnlyThePrayersChosen) {
   settings.prayers = {"asr"};
   settings.sound = "adhan";
-  EXPECT_EQ(pass_at(kDhuhr), Actions{});
-  EXPECT_EQ(pass_at(kDhuhr + 10800),
+  EXPECT_EQ(pass_at(DHUHR), Actions{});
+  EXPECT_EQ(pass_at(DHUHR + 10800),
             (Actions{note("Asr · London", "It is time for Asr."), sound("sunni")}));
 }
 
@@ -251,11 +251,11 @@ TEST_F(ReminderPass, TheFridayReminderComesHalfAnHourBeforeDhuhrOnAFridayDate) {
     const char* sound_choice;
     Actions expected;
   } cases[] = {
-      {kFriday, true, "chime", {note("Jumu'ah · London", "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready."), sound("chime")}},
-      {kFriday, true, "adhan", {note("Jumu'ah · London", "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready."), sound("chime")}},
-      {kFriday, true, "off", {note("Jumu'ah · London", "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready.")}},
-      {kFriday, false, "chime", {}},
-      {kThursday, true, "chime", {}},
+      {FRIDAY, true, "chime", {note("Jumu'ah · London", "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready."), sound("chime")}},
+      {FRIDAY, true, "adhan", {note("Jumu'ah · London", "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready."), sound("chime")}},
+      {FRIDAY, true, "off", {note("Jumu'ah · London", "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready.")}},
+      {FRIDAY, false, "chime", {}},
+      {THURSDAY, true, "chime", {}},
       {"", true, "chime", {}},
       {"Friday", true, "chime", {}},
   };
@@ -265,32 +265,32 @@ TEST_F(ReminderPass, TheFridayReminderComesHalfAnHourBeforeDhuhrOnAFridayDate) {
     settings.jumuah = c.jumuah_on;
     settings.sound = c.sound_choice;
     notified.clear();
-    EXPECT_EQ(pass(kDhuhr - 1800 + 90, {{"dhuhr", kDhuhr, c.date}}), c.expected);
-    EXPECT_EQ(pass(kDhuhr - 1800 + 91, {{"dhuhr", kDhuhr, c.date}}), Actions{});
+    EXPECT_EQ(pass(DHUHR - 1800 + 90, {{"dhuhr", DHUHR, c.date}}), c.expected);
+    EXPECT_EQ(pass(DHUHR - 1800 + 91, {{"dhuhr", DHUHR, c.date}}), Actions{});
   }
   EXPECT_TRUE(notified.empty());  // the last case never matched
   settings.jumuah = true;
-  pass(kDhuhr - 1800, {{"dhuhr", kDhuhr, kFriday}});
-  EXPECT_TRUE(notified.count({"dhuhr", "jumuah", kDhuhr}));
+  pass(DHUHR - 1800, {{"dhuhr", DHUHR, FRIDAY}});
+  EXPECT_TRUE(notified.count({"dhuhr", "jumuah", DHUHR}));
 }
 
 TEST_F(ReminderPass, OnAFridayWithTheAdhanTheChimeComesFirstThenTheCall) {
   settings.sound = "adhan";
   settings.notify = 15;
-  for (auto& instant : day) instant.date = kFriday;
-  EXPECT_EQ(pass_at(kDhuhr - 1800),
+  for (auto& instant : day) instant.date = FRIDAY;
+  EXPECT_EQ(pass_at(DHUHR - 1800),
             (Actions{note("Jumu'ah · London",
                           "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready."),
                      sound("chime")}));
-  EXPECT_EQ(pass_at(kDhuhr - 900), Actions{note("Dhuhr · London", "Dhuhr begins in 15 minutes.")});
-  EXPECT_EQ(pass_at(kDhuhr), Actions{sound("sunni")});
+  EXPECT_EQ(pass_at(DHUHR - 900), Actions{note("Dhuhr · London", "Dhuhr begins in 15 minutes.")});
+  EXPECT_EQ(pass_at(DHUHR), Actions{sound("sunni")});
 }
 
 TEST_F(ReminderPass, OneInstantCanGiveAllThreeInOnePass) {
   settings.notify = 0;
   settings.sound = "adhan";
   // A Friday Dhuhr 30 minutes after another one of the same day.
-  const Actions actions = pass(kDhuhr, {{"dhuhr", kDhuhr, kFriday}, {"dhuhr", kDhuhr + 1800, kFriday}});
+  const Actions actions = pass(DHUHR, {{"dhuhr", DHUHR, FRIDAY}, {"dhuhr", DHUHR + 1800, FRIDAY}});
   const Actions expected = {note("Dhuhr · London", "It is time for Dhuhr."), sound("sunni"),
                             note("Jumu'ah · London",
                                  "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready."),
@@ -300,22 +300,22 @@ TEST_F(ReminderPass, OneInstantCanGiveAllThreeInOnePass) {
 
 TEST_F(ReminderPass, QuietHoldsBackEverySoundForGoodButNoNotification) {
   settings.sound = "adhan";
-  for (auto& instant : day) instant.date = kFriday;
-  EXPECT_EQ(pass_at(kDhuhr - 1800, true),
+  for (auto& instant : day) instant.date = FRIDAY;
+  EXPECT_EQ(pass_at(DHUHR - 1800, true),
             Actions{note("Jumu'ah · London",
                          "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready.")});
-  EXPECT_EQ(pass_at(kDhuhr, true), Actions{note("Dhuhr · London", "It is time for Dhuhr.")});
+  EXPECT_EQ(pass_at(DHUHR, true), Actions{note("Dhuhr · London", "It is time for Dhuhr.")});
   // When the quiet state ends inside the window, the sounds stay handled.
-  EXPECT_EQ(pass_at(kDhuhr + 15, false), Actions{});
+  EXPECT_EQ(pass_at(DHUHR + 15, false), Actions{});
   EXPECT_EQ(notified.size(), 3u);
 }
 
 TEST_F(ReminderPass, RecordsAreHandledInInstantOrderAndDuplicatesOnce) {
-  const std::vector<PrayerInstant> instants = {{"isha", kDhuhr + 60, ""},
-                                               {"dhuhr", kDhuhr, ""},
-                                               {"dhuhr", kDhuhr, "2026-01-03"},
-                                               {"fajr", kDhuhr + 30, ""}};
-  EXPECT_EQ(pass(kDhuhr + 60, instants),
+  const std::vector<PrayerInstant> instants = {{"isha", DHUHR + 60, ""},
+                                               {"dhuhr", DHUHR, ""},
+                                               {"dhuhr", DHUHR, "2026-01-03"},
+                                               {"fajr", DHUHR + 30, ""}};
+  EXPECT_EQ(pass(DHUHR + 60, instants),
             (Actions{note("Dhuhr · London", "It is time for Dhuhr."),
                      note("Fajr · London", "It is time for Fajr."),
                      note("Isha · London", "It is time for Isha.")}));
@@ -325,15 +325,15 @@ TEST_F(ReminderPass, RecordsAreHandledInInstantOrderAndDuplicatesOnce) {
 TEST_F(ReminderPass, SpeaksTheSettingsLanguage) {
   settings.lang = "tr";
   settings.notify = 5;
-  EXPECT_EQ(pass(kDhuhr - 300, {{"fajr", kDhuhr, ""}}),
+  EXPECT_EQ(pass(DHUHR - 300, {{"fajr", DHUHR, ""}}),
             Actions{note("Sabah · London", "Sabah vaktine 5 dakika kaldı.")});
   settings.lang = "xx";
-  EXPECT_EQ(pass(kDhuhr - 300, {{"asr", kDhuhr, ""}}),
+  EXPECT_EQ(pass(DHUHR - 300, {{"asr", DHUHR, ""}}),
             Actions{note("Asr · London", "Asr begins in 5 minutes.")});
 }
 
 TEST_F(ReminderPass, ForgetsKeysFortyEightHoursAfterTheirInstant) {
-  const std::int64_t now = kDhuhr;
+  const std::int64_t now = DHUHR;
   notified = {{"fajr", "notify", now - 172800},
               {"asr", "adhan", now - 172799},
               {"dhuhr", "jumuah", now - 400000},
@@ -346,7 +346,7 @@ TEST_F(ReminderPass, ForgetsKeysFortyEightHoursAfterTheirInstant) {
 TEST_F(ReminderPass, WithoutACityNothingHappensAndNothingIsPruned) {
   settings.city = std::nullopt;
   notified = {{"fajr", "notify", 0}};
-  EXPECT_EQ(pass_at(kDhuhr), Actions{});
+  EXPECT_EQ(pass_at(DHUHR), Actions{});
   EXPECT_EQ(notified.size(), 1u);
 }
 
@@ -355,15 +355,15 @@ TEST_F(ReminderPass, InstantsAtTheEndsOfTheRangeDoNotOverflow) {
   constexpr auto highest = std::numeric_limits<std::int64_t>::max();
   settings.notify = 15;
   settings.sound = "adhan";
-  const std::vector<PrayerInstant> far = {{"dhuhr", lowest, kFriday},
-                                          {"dhuhr", lowest + 100, kFriday},
-                                          {"dhuhr", highest, kFriday}};
+  const std::vector<PrayerInstant> far = {{"dhuhr", lowest, FRIDAY},
+                                          {"dhuhr", lowest + 100, FRIDAY},
+                                          {"dhuhr", highest, FRIDAY}};
   EXPECT_EQ(pass(0, far), Actions{});
-  EXPECT_EQ(pass(kDhuhr, far), Actions{});
+  EXPECT_EQ(pass(DHUHR, far), Actions{});
   // Only the call to prayer is due: the reminder and the Friday reminder
   // would lie before the lowest instant.
-  EXPECT_EQ(pass(lowest + 30, {{"dhuhr", lowest, kFriday}}), Actions{sound("sunni")});
-  EXPECT_EQ(pass(highest, {{"dhuhr", highest - 60, kFriday}}), Actions{sound("sunni")});
+  EXPECT_EQ(pass(lowest + 30, {{"dhuhr", lowest, FRIDAY}}), Actions{sound("sunni")});
+  EXPECT_EQ(pass(highest, {{"dhuhr", highest - 60, FRIDAY}}), Actions{sound("sunni")});
 }
 
 // ---- a pass through the shell ------------------------------------------
@@ -388,7 +388,7 @@ class ReminderShellPass : public ::testing::Test {
   }
   static shell::Registrations registrations() {
     shell::Registrations registrations;
-    registrations.order = {std::string(shell::registration::notifications)};
+    registrations.order = {std::string(shell::registration::NOTIFICATIONS)};
     return registrations;
   }
   Settings settings() { return app_.state<AppState>()->clone_settings(); }
@@ -399,7 +399,7 @@ class ReminderShellPass : public ::testing::Test {
   }
 
   // One day in the month file: Dhuhr at `dhuhr`, Asr three hours later.
-  void write_month(std::string_view month, std::int64_t dhuhr, const char* date = kThursday) {
+  void write_month(std::string_view month, std::int64_t dhuhr, const char* date = THURSDAY) {
     const json document = {
         {"v", 1},
         {"month", month},
@@ -447,15 +447,15 @@ class ReminderShellPass : public ::testing::Test {
 };
 
 // 1 March 2026 00:00:30 UTC, just after midnight on the first of a month.
-constexpr std::int64_t kMarchFirst = 1772323230;
+constexpr std::int64_t MARCH_FIRST = 1772323230;
 
 TEST_F(ReminderShellPass, ReadsThePreviousCurrentAndNextMonthOfTheUtcCalendar) {
-  write_month("2026-01", kMarchFirst);  // two months back: never read
-  write_month("2026-02", kMarchFirst - 30);
-  write_month("2026-03", kMarchFirst - 60);
-  write_month("2026-04", kMarchFirst - 90);
-  write_month("2026-05", kMarchFirst - 20);  // two months ahead: never read
-  run_pass(kMarchFirst);
+  write_month("2026-01", MARCH_FIRST);  // two months back: never read
+  write_month("2026-02", MARCH_FIRST - 30);
+  write_month("2026-03", MARCH_FIRST - 60);
+  write_month("2026-04", MARCH_FIRST - 90);
+  write_month("2026-05", MARCH_FIRST - 20);  // two months ahead: never read
+  run_pass(MARCH_FIRST);
   EXPECT_EQ(bodies(), (std::vector<std::string>(3, "It is time for Dhuhr.")));
   EXPECT_EQ(sounds(), (std::vector<std::string>(3, "chime")));
   const auto posted = app_.notifications_posted();
@@ -479,7 +479,7 @@ TEST_F(ReminderShellPass, QuietModeAsksTheSystemOnlyWhenChosen) {
       {"query fails", true, UserNotificationState::busy, true, true, true},
       {"quiet off", false, UserNotificationState::busy, false, true, false},
   };
-  write_month("2026-03", kMarchFirst);
+  write_month("2026-03", MARCH_FIRST);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     app_.clear_records();
@@ -491,7 +491,7 @@ TEST_F(ReminderShellPass, QuietModeAsksTheSystemOnlyWhenChosen) {
       std::lock_guard lock(state->settings_mutex);
       state->settings.quiet = c.quiet_choice;
     }
-    run_pass(kMarchFirst);
+    run_pass(MARCH_FIRST);
     EXPECT_EQ(bodies(), std::vector<std::string>{"It is time for Dhuhr."});
     EXPECT_EQ(sounds(), c.sounds ? std::vector<std::string>{"chime"} : std::vector<std::string>{});
     const auto journal = app_.journal();
@@ -501,34 +501,34 @@ TEST_F(ReminderShellPass, QuietModeAsksTheSystemOnlyWhenChosen) {
 }
 
 TEST_F(ReminderShellPass, AFailedNotificationStillLetsTheSoundPlayAndIsNotRetried) {
-  write_month("2026-03", kMarchFirst);
+  write_month("2026-03", MARCH_FIRST);
   app_.set_failure(shell::HeadlessFacility::notifications);
-  run_pass(kMarchFirst);
+  run_pass(MARCH_FIRST);
   EXPECT_TRUE(app_.notifications_posted().empty());
   EXPECT_EQ(sounds(), std::vector<std::string>{"chime"});
   app_.set_failure(shell::HeadlessFacility::notifications, false);
-  run_pass(kMarchFirst + 15);
+  run_pass(MARCH_FIRST + 15);
   EXPECT_TRUE(app_.notifications_posted().empty());
 }
 
 TEST_F(ReminderShellPass, WithoutACityOrWithoutFilesNothingIsAskedOrGiven) {
-  run_pass(kMarchFirst);  // a city, but an empty cache
+  run_pass(MARCH_FIRST);  // a city, but an empty cache
   EXPECT_TRUE(app_.notifications_posted().empty());
   EXPECT_TRUE(app_.emitted_events().empty());
 
-  write_month("2026-03", kMarchFirst);
+  write_month("2026-03", MARCH_FIRST);
   change([](Settings& s) { s.city = std::nullopt; });
   app_.clear_records();
-  run_pass(kMarchFirst);
+  run_pass(MARCH_FIRST);
   EXPECT_TRUE(app_.journal().empty());
 }
 
 TEST_F(ReminderShellPass, AFileThatIsNotJsonContributesNothing) {
-  write_month("2026-02", kMarchFirst);
+  write_month("2026-02", MARCH_FIRST);
   const auto path = times_cache_path(service_env(app_), settings(), "2026-03");
   ASSERT_TRUE(path);
   std::ofstream(*path) << R"({"v": 1, "days": [{"date": "2026-03-01", "times": {"dhuhr": )";
-  run_pass(kMarchFirst);
+  run_pass(MARCH_FIRST);
   EXPECT_EQ(bodies(), std::vector<std::string>{"It is time for Dhuhr."});
 }
 

@@ -217,11 +217,11 @@ TEST_F(SettingsFile, AFileThatAnotherHandleHoldsOpenIsStillReplaced) {
 }
 
 TEST_F(SettingsFile, ConcurrentWritesNeverMixTheirTexts) {
-  constexpr int kThreads = 6;
-  constexpr int kWrites = 100;
+  constexpr int THREADS = 6;
+  constexpr int WRITES = 100;
   std::vector<Settings> variants;
   std::set<std::string> texts;
-  for (int i = 0; i < kThreads; ++i) {
+  for (int i = 0; i < THREADS; ++i) {
     Settings s = with_city();
     // Different lengths, so that an interleaved write would show.
     s.city->name = std::string(static_cast<std::size_t>(1 + i * 300), static_cast<char>('a' + i));
@@ -229,11 +229,11 @@ TEST_F(SettingsFile, ConcurrentWritesNeverMixTheirTexts) {
     texts.insert(settings_to_pretty_json(s));
   }
   ASSERT_TRUE(write_settings(paths_, variants[0]).ok());
-  std::atomic<int> writing{kThreads};
+  std::atomic<int> writing{THREADS};
   std::vector<std::thread> writers;
-  for (int i = 0; i < kThreads; ++i) {
+  for (int i = 0; i < THREADS; ++i) {
     writers.emplace_back([&, i] {
-      for (int n = 0; n < kWrites; ++n) {
+      for (int n = 0; n < WRITES; ++n) {
         EXPECT_TRUE(write_settings(paths_, variants[static_cast<std::size_t>(i)]).ok());
       }
       --writing;

@@ -40,7 +40,7 @@ void set_untouched_fields(Settings& s) {
   s.pos = Position{-5, 7};
 }
 
-const std::vector<NormalizeCase> kCases = {
+const std::vector<NormalizeCase> CASES = {
     {"defaults", [](Settings&) {}, [](Settings&) {}},
     {"lang_unknown", [](Settings& s) { s.lang = "pt"; }, [](Settings&) {}},
     {"lang_in_capitals", [](Settings& s) { s.lang = "AR"; }, [](Settings&) {}},
@@ -130,8 +130,8 @@ TEST_P(Normalize, GivesTheAllowedValueAndIsStable) {
   EXPECT_EQ(normalize_settings(once), once);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Normalize, testing::ValuesIn(kCases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Normalize, testing::ValuesIn(CASES),
+                         [](const auto& row) { return row.param.name; });
 
 TEST(Normalize, AdhanMatchesSoundForEverySoundAndFlag) {
   for (const char* sound : {"", "off", "chime", "adhan", "Chime", "x"}) {

@@ -29,12 +29,12 @@ Settings defaults_with(const Change& change) {
   return settings;
 }
 
-const Change kNoChange = [](Settings&) {};
+const Change NO_CHANGE = [](Settings&) {};
 
 // Cases that both readers answer alike.
-const std::vector<ReadCase> kSharedCases = {
-    {"empty_object", "{}", kNoChange, ""},
-    {"empty_array", "[]", kNoChange, ""},
+const std::vector<ReadCase> SHARED_CASES = {
+    {"empty_object", "{}", NO_CHANGE, ""},
+    {"empty_array", "[]", NO_CHANGE, ""},
     {"unknown_keys_are_skipped",
      R"({"School":"shia","auto_update":false,"x":{"a":[1,{"b":null}]},"lang":"fr"})",
      [](Settings& s) { s.lang = "fr"; }, ""},
@@ -188,11 +188,11 @@ TEST_P(SharedRules, ValueReader) {
   expect_outcome(settings_from_value(nlohmann::json::parse(GetParam().json)), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SharedRules, testing::ValuesIn(kSharedCases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, SharedRules, testing::ValuesIn(SHARED_CASES),
+                         [](const auto& row) { return row.param.name; });
 
 // What only text can carry: repeated keys, member order, layout, encoding.
-const std::vector<ReadCase> kTextCases = {
+const std::vector<ReadCase> TEXT_CASES = {
     {"duplicate_field", R"({"school":"sunni","school":"shia"})", nullptr,
      "duplicate field `school`"},
     {"duplicate_in_array_form_city", R"([{"slug":"a","name":"b","slug":"c"}])", nullptr,
@@ -228,8 +228,8 @@ class TextRules : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(TextRules, TextReader) { expect_outcome(settings_from_text(GetParam().json), GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextRules, testing::ValuesIn(kTextCases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, TextRules, testing::ValuesIn(TEXT_CASES),
+                         [](const auto& row) { return row.param.name; });
 
 TEST(TextReader, DeepNestingUnderASkippedKeyIsHarmless) {
   const std::size_t depth = 200000;
@@ -293,8 +293,8 @@ TEST(FieldIndex, MatchesKeysExactly) {
   EXPECT_EQ(city_field_index("slug"), 0U);
   EXPECT_EQ(city_field_index("tz"), 4U);
   EXPECT_EQ(city_field_index("TZ"), std::nullopt);
-  EXPECT_EQ(settings_expecting, "struct Settings");
-  EXPECT_EQ(city_expecting, "struct City");
+  EXPECT_EQ(SETTINGS_EXPECTING, "struct Settings");
+  EXPECT_EQ(CITY_EXPECTING, "struct City");
 }
 
 }  // namespace

@@ -24,13 +24,13 @@ using ::testing::IsEmpty;
 using testing::monitor;
 using testing::with_city;
 
-const shell::Rect kMain{0, 0, 1920, 1040};
+const shell::Rect MAIN{0, 0, 1920, 1040};
 
 class Setup : public ::testing::Test, protected testing::AppFixture {
  protected:
   void TearDown() override { keep_app_for_the_process(); }
 
-  shell::HeadlessApp& start(std::vector<shell::Monitor> monitors = {monitor("main", kMain)}) {
+  shell::HeadlessApp& start(std::vector<shell::Monitor> monitors = {monitor("main", MAIN)}) {
     auto& app = make_app(std::move(monitors), /*run_setup=*/true);
     app.start();
     return app;
@@ -103,7 +103,7 @@ TEST_F(Setup, StartAtLoginIsBroughtInLineWithTheSettings) {
   };
   for (const Case& c : cases) {
     autostart_enabled_ = c.enabled;
-    auto& app = make_app({monitor("main", kMain)}, false);
+    auto& app = make_app({monitor("main", MAIN)}, false);
     app.set_failure(shell::HeadlessFacility::autostart_query, c.query_fails);
     sync_autostart(app, c.wanted);
     EXPECT_EQ(app.autostart_changes(), c.changes)
@@ -124,7 +124,7 @@ void print_records_on_fatal(shell::HeadlessApp& app) {
 
 TEST_F(Setup, ATrayThatCannotBeBuiltEndsTheProgramBeforeStepsElevenToFifteen) {
   GTEST_FLAG_SET(death_test_style, "fast");
-  auto& app = make_app({monitor("main", kMain)}, true);
+  auto& app = make_app({monitor("main", MAIN)}, true);
   app.set_failure(shell::HeadlessFacility::tray_create_icon);
   EXPECT_DEATH(
       {
@@ -142,11 +142,11 @@ TEST_F(Setup, ATrayThatCannotBeBuiltEndsTheProgramBeforeStepsElevenToFifteen) {
 TEST_F(Setup, AMissingWidgetWindowOrAppIconEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "fast");
   adjust_context = [](shell::AppContext& context) { context.windows.clear(); };
-  auto& no_widget = make_app({monitor("main", kMain)}, true);
+  auto& no_widget = make_app({monitor("main", MAIN)}, true);
   EXPECT_DEATH(no_widget.start(), ::peloryn::testing::stderr_matches("widget window"));
 
   adjust_context = [](shell::AppContext& context) { context.default_window_icon.reset(); };
-  auto& no_icon = make_app({monitor("main", kMain)}, true);
+  auto& no_icon = make_app({monitor("main", MAIN)}, true);
   EXPECT_DEATH(
       {
         print_records_on_fatal(no_icon);

@@ -118,8 +118,8 @@ class SecondLaunch : public ::testing::Test {
     auto backend = std::make_unique<HeadlessBackend>();
     HeadlessBackend* raw = backend.get();
     shell::Builder builder(std::move(backend));
-    register_app(builder, no_commands, [](shell::App& app) {
-      app.manage(std::make_shared<AppState>(default_settings()));
+    register_app(builder, no_commands, [](shell::App& started) {
+      started.manage(std::make_shared<AppState>(default_settings()));
       return Status{};
     });
     auto built = builder.build(small_context());

@@ -19,15 +19,15 @@
 namespace peloryn {
 namespace {
 
-constexpr int kThreads = 8;
+constexpr int THREADS = 8;
 
-// Runs body on kThreads threads released together, so that they race for the
+// Runs body on THREADS threads released together, so that they race for the
 // first use.
 template <class Body>
 void race(Body body) {
-  std::latch start(kThreads);
+  std::latch start(THREADS);
   std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i) {
+  for (int i = 0; i < THREADS; ++i) {
     threads.emplace_back([&, i] {
       start.arrive_and_wait();
       body(i);
@@ -39,9 +39,9 @@ void race(Body body) {
 // First in the file so that, in a binary of its own, it is the first use of
 // the process-wide map.
 TEST(TranslationsBuildOnce, ConcurrentFirstLookupsOfTheEmbeddedTablesAgree) {
-  std::vector<std::string> seen(kThreads);
+  std::vector<std::string> seen(THREADS);
   race([&](int i) { seen[i] = translate(i % 2 ? "de" : "tr", "app", "save"); });
-  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(seen[i], i % 2 ? "Speichern" : "Kaydet");
+  for (int i = 0; i < THREADS; ++i) EXPECT_EQ(seen[i], i % 2 ? "Speichern" : "Kaydet");
 }
 
 TEST(TranslationsBuildOnce, ConcurrentCallersWaitForTheOneBuild) {
@@ -53,14 +53,14 @@ TEST(TranslationsBuildOnce, ConcurrentCallersWaitForTheOneBuild) {
     const TranslationSource rows[] = {{"en", R"({"app":{"save":"Save"}})"}};
     return build_translations(rows);
   });
-  std::vector<const TranslationMap*> maps(kThreads);
-  std::vector<std::string> texts(kThreads);
+  std::vector<const TranslationMap*> maps(THREADS);
+  std::vector<std::string> texts(THREADS);
   race([&](int i) {
     maps[i] = &lazy.get();
     texts[i] = translate_in(*maps[i], "en", "app", "save");
   });
   EXPECT_EQ(builds.load(), 1);
-  for (int i = 0; i < kThreads; ++i) {
+  for (int i = 0; i < THREADS; ++i) {
     EXPECT_EQ(maps[i], maps[0]);
     EXPECT_EQ(texts[i], "Save");
   }
@@ -154,7 +154,7 @@ TEST(LookupTranslation, GivesNothingOutsideTheExactCode) {
 // Tables with holes, values that are not texts and a text that is no JSON.
 class InjectedTables : public ::testing::Test {
  protected:
-  static constexpr TranslationSource kRows[] = {
+  static constexpr TranslationSource ROWS[] = {
       {"en", R"({"app": {"a": "A", "b": "B", "n": "N", "t": "T", "o": "O", "z": "Z", "l": "L"},
                  "prayers": {"asr": "Asr"}})"},
       {"fr", R"({"app": {"a": "A-fr", "n": 5, "t": true, "o": {"x": "y"}, "z": null,
@@ -164,7 +164,7 @@ class InjectedTables : public ::testing::Test {
       {"nl", R"({"app": {"a": "first"}})"},
       {"nl", R"({"app": {"b": "second"}})"},  // a repeated code replaces the earlier row
   };
-  const TranslationMap map_ = build_translations(kRows);
+  const TranslationMap map_ = build_translations(ROWS);
 };
 
 TEST_F(InjectedTables, OnlyTextsCountAndEverythingElseFallsBack) {

@@ -29,18 +29,18 @@ using nlohmann::json;
 using shell::MenuEntry;
 using shell::TrayIconEvent;
 
-const shell::Icon kIcon{2, 1, {1, 2, 3, 4, 5, 6, 7, 8}};
+const shell::Icon ICON{2, 1, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 shell::Registrations facilities() {
   shell::Registrations registrations;
-  for (const auto name : {shell::registration::notifications, shell::registration::autostart,
-                          shell::registration::opener, shell::registration::process}) {
+  for (const auto name : {shell::registration::NOTIFICATIONS, shell::registration::AUTOSTART,
+                          shell::registration::OPENER, shell::registration::PROCESS}) {
     registrations.order.emplace_back(name);
   }
   return registrations;
 }
 
-shell::AppContext context(std::optional<shell::Icon> icon = kIcon) {
+shell::AppContext context(std::optional<shell::Icon> icon = ICON) {
   shell::AppContext context;
   context.product_name = "Peloryn";
   context.version = "1.0.0";
@@ -271,9 +271,9 @@ TEST_F(Tray, TheIconIsCreatedWithItsParametersAndHandlers) {
   ASSERT_EQ(icons.size(), 1u);
   const shell::TrayIconDefinition& icon = icons[0];
   EXPECT_EQ(icon.id, "peloryn");
-  EXPECT_EQ(icon.icon.width, kIcon.width);
-  EXPECT_EQ(icon.icon.height, kIcon.height);
-  EXPECT_EQ(icon.icon.rgba, kIcon.rgba);
+  EXPECT_EQ(icon.icon.width, ICON.width);
+  EXPECT_EQ(icon.icon.height, ICON.height);
+  EXPECT_EQ(icon.icon.rgba, ICON.rgba);
   EXPECT_EQ(icon.tooltip, "Peloryn");
   EXPECT_FALSE(icon.menu_on_left_click);
   EXPECT_EQ(describe(icon.menu), describe(built()));

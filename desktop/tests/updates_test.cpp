@@ -135,8 +135,8 @@ class UpdateCheck : public ::testing::Test {
   }
   static shell::Registrations registrations() {
     shell::Registrations registrations;
-    registrations.order = {std::string(shell::registration::notifications),
-                           std::string(shell::registration::opener)};
+    registrations.order = {std::string(shell::registration::NOTIFICATIONS),
+                           std::string(shell::registration::OPENER)};
     return registrations;
   }
 
@@ -165,7 +165,7 @@ class UpdateCheck : public ::testing::Test {
   shell::HeadlessApp app_{registrations(), context(), options()};
 };
 
-const std::string kUpdatePage =
+const std::string UPDATE_PAGE =
     std::string(BASE_URL) + "/desktop/?utm_source=peloryn-desktop&utm_medium=app&utm_campaign=update";
 
 TEST_F(UpdateCheck, ANewerVersionIsSignalledAndAManualCheckOpensTheDownloadPage) {
@@ -178,7 +178,7 @@ TEST_F(UpdateCheck, ANewerVersionIsSignalledAndAManualCheckOpensTheDownloadPage)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].target, "widget");
     EXPECT_EQ(events[0].payload, json("v0.2.0"));  // unchanged, its v included
-    EXPECT_EQ(app_.opened_urls(), manual ? std::vector{kUpdatePage} : std::vector<std::string>{});
+    EXPECT_EQ(app_.opened_urls(), manual ? std::vector{UPDATE_PAGE} : std::vector<std::string>{});
     EXPECT_TRUE(app_.notifications_posted().empty());
   }
   const auto requests = server_.requests();
@@ -190,28 +190,28 @@ TEST_F(UpdateCheck, ANewerVersionIsSignalledAndAManualCheckOpensTheDownloadPage)
 // A manual check tells "up to date" only when it read a published version
 // that is not newer, and that it could not check when it read none.
 TEST_F(UpdateCheck, NothingNewerIsToldOnlyToAManualCheck) {
-  const char* const kUpToDate = "Peloryn is up to date.";
-  const char* const kFailed = "Could not check for updates.";
+  const char* const UP_TO_DATE = "Peloryn is up to date.";
+  const char* const CHECK_FAILED = "Could not check for updates.";
   const struct {
     const char* what;
     int status;
     const char* body;
     const char* told;
   } cases[] = {
-      {"same version", 200, R"({"version": "0.1.7"})", kUpToDate},
-      {"same version with a line end", 200, R"({"version": "0.1.7\n"})", kUpToDate},
-      {"same version with a build suffix", 200, R"({"version": "0.1.7+build3"})", kUpToDate},
-      {"older version", 200, R"({"version": "v0.1.6"})", kUpToDate},
-      {"shorter list", 200, R"({"version": "0.1"})", kUpToDate},
-      {"no numbers", 200, R"({"version": "x.y.z"})", kUpToDate},
-      {"empty version", 200, R"({"version": ""})", kFailed},
-      {"blank version", 200, R"({"version": " \n"})", kFailed},
-      {"number", 200, R"({"version": 2})", kFailed},
-      {"no member", 200, R"({"name": "0.2.0"})", kFailed},
-      {"not an object", 200, R"(["0.2.0"])", kFailed},
-      {"not JSON", 200, "<html>0.2.0</html>", kFailed},
-      {"HTTP error", 503, R"({"version": "0.2.0"})", kFailed},
-      {"not found", 404, R"({"version": "0.2.0"})", kFailed},
+      {"same version", 200, R"({"version": "0.1.7"})", UP_TO_DATE},
+      {"same version with a line end", 200, R"({"version": "0.1.7\n"})", UP_TO_DATE},
+      {"same version with a build suffix", 200, R"({"version": "0.1.7+build3"})", UP_TO_DATE},
+      {"older version", 200, R"({"version": "v0.1.6"})", UP_TO_DATE},
+      {"shorter list", 200, R"({"version": "0.1"})", UP_TO_DATE},
+      {"no numbers", 200, R"({"version": "x.y.z"})", UP_TO_DATE},
+      {"empty version", 200, R"({"version": ""})", CHECK_FAILED},
+      {"blank version", 200, R"({"version": " \n"})", CHECK_FAILED},
+      {"number", 200, R"({"version": 2})", CHECK_FAILED},
+      {"no member", 200, R"({"name": "0.2.0"})", CHECK_FAILED},
+      {"not an object", 200, R"(["0.2.0"])", CHECK_FAILED},
+      {"not JSON", 200, "<html>0.2.0</html>", CHECK_FAILED},
+      {"HTTP error", 503, R"({"version": "0.2.0"})", CHECK_FAILED},
+      {"not found", 404, R"({"version": "0.2.0"})", CHECK_FAILED},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -249,7 +249,7 @@ TEST_F(UpdateCheck, ANewerVersionIsReadThroughBlanksAndABuildSuffix) {
     const auto events = update_events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].payload, json(c.signalled));
-    EXPECT_EQ(app_.opened_urls(), std::vector{kUpdatePage});
+    EXPECT_EQ(app_.opened_urls(), std::vector{UPDATE_PAGE});
     EXPECT_TRUE(app_.notifications_posted().empty());
   }
 }
@@ -269,7 +269,7 @@ TEST_F(UpdateCheck, FailingFacilitiesAreDroppedAndTheNextStepStillRuns) {
   serve(200, R"({"version": "0.2.0"})");
   app_.set_failure(shell::HeadlessFacility::emit);
   check_for_updates(app_, true, env_);
-  EXPECT_EQ(app_.opened_urls(), std::vector{kUpdatePage});
+  EXPECT_EQ(app_.opened_urls(), std::vector{UPDATE_PAGE});
 
   app_.set_failure(shell::HeadlessFacility::opener);
   check_for_updates(app_, true, env_);  // returns although nothing could be done
@@ -282,7 +282,7 @@ TEST_F(UpdateCheck, FailingFacilitiesAreDroppedAndTheNextStepStillRuns) {
 
 TEST_F(UpdateCheck, OpenUpdatePageOpensTheDownloadPageOfTheService) {
   open_update_page(app_);
-  EXPECT_EQ(app_.opened_urls(), std::vector{kUpdatePage});
+  EXPECT_EQ(app_.opened_urls(), std::vector{UPDATE_PAGE});
 }
 
 TEST_F(UpdateCheck, TheLoopChecksAfterAMinuteThenEverySixHoursWhileAutoUpdateIsOn) {

@@ -20,7 +20,7 @@ using shell::PhysicalPosition;
 using shell::WindowOperation;
 using testing::monitor;
 
-const shell::Rect kArea{0, 0, 1920, 1040};
+const shell::Rect AREA{0, 0, 1920, 1040};
 
 class WidgetFit : public ::testing::Test, protected testing::AppFixture {
  protected:
@@ -37,7 +37,7 @@ class WidgetFit : public ::testing::Test, protected testing::AppFixture {
   // The widget at `top_left` on one monitor with this scale, its move events
   // going to the program's handler.
   void start_at(PhysicalPosition top_left, double scale) {
-    make_app({monitor("main", kArea, scale)}, /*run_setup=*/false);
+    make_app({monitor("main", AREA, scale)}, /*run_setup=*/false);
     app_->start();
     ASSERT_TRUE(widget()->set_outer_position(top_left).ok());
     app_->run_until_idle();

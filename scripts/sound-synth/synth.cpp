@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double PI = 3.14159265358979323846;
 
 void put_u32(std::ofstream& out, std::uint32_t v) {
   const char b[4] = {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff),
@@ -56,15 +56,15 @@ void add_bell(std::vector<double>& out, std::uint32_t rate, double start_s, doub
   struct Partial {
     double ratio, level, decay_s;
   };
-  static constexpr Partial kPartials[] = {
+  static constexpr Partial PARTIALS[] = {
       {0.5, 0.35, 1.6}, {1.0, 1.0, 1.2}, {2.0, 0.32, 0.7}, {2.76, 0.18, 0.45}, {4.07, 0.08, 0.3}};
   const auto first = static_cast<std::size_t>(start_s * rate);
   for (std::size_t i = first; i < out.size(); ++i) {
     const double t = double(i - first) / rate;
     const double attack = std::min(1.0, t / 0.006);
     double v = 0;
-    for (const auto& p : kPartials) {
-      v += p.level * std::exp(-t / p.decay_s) * std::sin(2 * kPi * freq * p.ratio * t);
+    for (const auto& p : PARTIALS) {
+      v += p.level * std::exp(-t / p.decay_s) * std::sin(2 * PI * freq * p.ratio * t);
     }
     out[i] += gain * attack * v;
   }
@@ -120,8 +120,8 @@ std::vector<double> tone_piece(double base_hz, double beat_s, double drone_level
     for (std::size_t k = 0; k < count && first + k < out.size(); ++k) {
       const double t = double(k) / rate;
       const double env = std::min({1.0, t / 0.25, (len - t) / 0.35});
-      const double vib = 1.0 + 0.004 * std::sin(2 * kPi * 5.0 * t) * std::min(1.0, t / 0.6);
-      phase += 2 * kPi * freq * vib / rate;
+      const double vib = 1.0 + 0.004 * std::sin(2 * PI * 5.0 * t) * std::min(1.0, t / 0.6);
+      phase += 2 * PI * freq * vib / rate;
       const double v = std::sin(phase) + 0.25 * std::sin(2 * phase) + 0.08 * std::sin(3 * phase);
       out[first + k] += 0.6 * std::max(0.0, env) * v;
     }
@@ -129,7 +129,7 @@ std::vector<double> tone_piece(double base_hz, double beat_s, double drone_level
   }
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double t = double(i) / rate;
-    out[i] += drone_level * (std::sin(2 * kPi * base_hz / 2 * t) + 0.3 * std::sin(2 * kPi * base_hz * 0.75 * t));
+    out[i] += drone_level * (std::sin(2 * PI * base_hz / 2 * t) + 0.3 * std::sin(2 * PI * base_hz * 0.75 * t));
   }
   fade(out, rate, 1.0, 2.0);
   normalise(out, 0.7);

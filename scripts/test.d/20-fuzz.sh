@@ -12,8 +12,7 @@ targets=(settings data)
 share=$(( seconds / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1
 
-cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DPELORYN_FUZZ=ON >/dev/null
+(cd "$root" && cmake --preset fuzz >/dev/null)
 cmake --build "$build" --target "${targets[@]/%/_fuzz}" -j"$(nproc)"
 
 # New inputs go to a scratch corpus; the committed seeds are only read.

@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
-# The desktop backend's test program under ThreadSanitizer, in a build folder
-# of its own that builds only that program: page calls answered from the
-# task workers, the main-thread hand-over and real WebKit views, as
-# scripts/test.d/70-gtk.sh runs them. GLib and WebKit are not instrumented;
-# shell/tests/gtk/tsan.supp names the few reports from inside them, and why.
+# The desktop backend's test program under ThreadSanitizer, in the tsan
+# preset's build folder (build-tsan/, which scripts/test.d/30-tsan.sh
+# builds): page calls answered from the task workers, the main-thread
+# hand-over and real WebKit views, as scripts/test.d/70-gtk.sh runs them.
+# GLib and WebKit are not instrumented; shell/tests/gtk/tsan.supp names the
+# few reports from inside them, and why.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build="$root/build-tsan-gtk"
-flags="-fsanitize=thread -fno-omit-frame-pointer"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPELORYN_BASE_URL=http://127.0.0.1:47113 \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+build="$root/build-tsan"
+port=$(cat "$root/scripts/service-port")
+(cd "$root" && cmake --preset tsan -DPELORYN_BASE_URL="http://127.0.0.1:$port" >/dev/null)
 cmake --build "$build" --target gtk_backend_test -j"$(nproc)"
 program="$build/shell/gtk_backend_test"
 runner="$root/shell/tests/gtk/run-tests.sh"

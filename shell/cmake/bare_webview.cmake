@@ -1,7 +1,7 @@
 # A bare WebKitGTK window, the yardstick that scripts/measure.sh compares the
 # program's start time and memory with. It takes the backend's media-source
 # shim from the backend's own source, not a copy.
-if(TARGET shell_gtk)
+if(TARGET shell_gtk AND BUILD_TESTING)
   add_executable(bare_webview
     ${PROJECT_SOURCE_DIR}/shell/tools/gtk/bare_webview.cpp
     ${PROJECT_SOURCE_DIR}/shell/src/gtk/bridge_script.cpp)

@@ -5,7 +5,7 @@ if(TARGET shell_gtk)
   target_link_libraries(shell_gtk PUBLIC PkgConfig::PELORYN_X11)
 endif()
 
-if(TARGET shell_gtk)
+if(TARGET shell_gtk AND BUILD_TESTING)
   add_executable(gtk_backend_test
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/gtk_backend_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/harness.cpp

@@ -10,7 +10,8 @@ if(WIN32)
     EXCLUDE "/default_backend\\.cpp$"
     INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/src/win32
     LINK shell_win32_desktop shell_win32_webview2 shell_platform)
-
+endif()
+if(WIN32 AND BUILD_TESTING)
   set(PELORYN_WEBVIEW2_TEST_DIR ${CMAKE_CURRENT_BINARY_DIR})
   add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/tests/win32/webview2 ${CMAKE_CURRENT_BINARY_DIR}/win32_webview2_tests)
   set(PELORYN_WIN32_DESKTOP_TEST_DIR ${CMAKE_CURRENT_BINARY_DIR})

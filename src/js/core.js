@@ -15,6 +15,14 @@ function noBridge() {
 export const FIVE = Object.freeze(['fajr', 'dhuhr', 'asr', 'maghrib', 'isha']);
 export const SIX = Object.freeze(['fajr', 'sunrise', 'dhuhr', 'asr', 'maghrib', 'isha']);
 
+// The calls to prayer by name: the widget plays the one a reminder names,
+// the settings page's sound test the chosen school's.
+export const CALLS = Object.freeze({
+  sunni: 'sounds/adhan-sunni.ogg',
+  fajr: 'sounds/adhan-fajr.ogg',
+  shia: 'sounds/adhan-shia.ogg',
+});
+
 // Resolves with the command's JSON answer, rejects with its error text.
 export function invoke(command, args) {
   if (!shell) return noBridge();

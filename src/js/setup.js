@@ -4,7 +4,7 @@
 // commands; the page never talks to the service itself.
 
 import {
-  FIVE, invoke, listen, currentWindow, loadStrings, fill, applyLanguage, showStartFailure,
+  FIVE, CALLS, invoke, listen, currentWindow, loadStrings, fill, applyLanguage, showStartFailure,
 } from './core.js';
 import { CREDITS } from './credits.js';
 
@@ -18,7 +18,6 @@ const MAX_RESULTS = 8;
 const MIN_QUERY = 2;
 const EARTH_DIAMETER_KM = 12742;
 const DETECT_LIMIT_KM = 150;
-const CALLS = { sunni: 'sounds/adhan-sunni.ogg', shia: 'sounds/adhan-shia.ogg' };
 
 // City-index row positions.
 const ROW = Object.freeze({ name: 0, region: 1, path: 2, lat: 3, lng: 4, tz: 5, country: 6 });

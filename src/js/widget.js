@@ -3,13 +3,16 @@
 // reminder sounds. The native side fits the window to the measured stack.
 
 import {
-  FIVE, SIX, invoke, listen, currentWindow, loadStrings, fill, applyLanguage,
+  FIVE, SIX, CALLS, invoke, listen, currentWindow, loadStrings, fill, applyLanguage,
   ymdIn, addDaysISO, clockFormatter, countdown, loadDays, showStartFailure,
 } from './core.js';
 import { buildDial, updateDial } from './clock.js';
 
 const $ = (id) => document.getElementById(id);
 const root = document.documentElement;
+// The palette in use: the chosen theme, or the system's preference under
+// "auto". widget.css holds the dark palette once, under data-scheme="dark".
+const systemDark = matchMedia('(prefers-color-scheme: dark)');
 const stack = $('stack');
 const card = $('card');
 const dial = $('dial');
@@ -21,11 +24,6 @@ const bar = $('progress');
 
 const DRAG_THRESHOLD = 4;
 const OFFLINE_AFTER_S = 2 * 86400;
-const CALLS = {
-  sunni: 'sounds/adhan-sunni.ogg',
-  fajr: 'sounds/adhan-fajr.ogg',
-  shia: 'sounds/adhan-shia.ogg',
-};
 
 const page = {
   settings: null,
@@ -54,6 +52,12 @@ function send(command, args) {
 
 // Start
 
+function showScheme() {
+  const { theme } = root.dataset;
+  const dark = theme === 'dark' || (theme === 'auto' && systemDark.matches);
+  root.dataset.scheme = dark ? 'dark' : 'light';
+}
+
 async function start() {
   const [settings, info] = await Promise.all([
     invoke('get_settings'),
@@ -71,6 +75,8 @@ async function start() {
   root.classList.toggle('floating', floating);
   root.classList.toggle('solid', !floating && page.info.vibrancy === false);
   root.dataset.theme = settings.theme || 'auto';
+  showScheme();
+  systemDark.addEventListener('change', showScheme);
 
   page.expanded = settings.expanded === true;
 

@@ -73,16 +73,16 @@ async function clickElement(selector) {
   await program.driver.command('POST', `/element/${Object.values(found)[0]}/click`, {});
 }
 
-function assertNothingReachedTheOutside(before) {
+function assertNothingReachedTheOutside(earlier) {
   assert.deepEqual(requests, [], 'requests from the program reached the foreign server');
-  assert.deepEqual(snapshot(), before);
+  assert.deepEqual(snapshot(), earlier);
 }
 
 before(async () => {
   const port = await startForeignServer();
   foreignBase = `http://127.0.0.1:${port}`;
   program = await startProgram();
-  const { session, driver } = program;
+  const { driver } = program;
   // The first start writes the entry, no settings.json, and opens the settings.
   await until('the autostart entry', () => snapshot().entry !== null);
   handles = await pageHandles(driver, 2);

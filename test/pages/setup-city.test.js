@@ -45,35 +45,29 @@ describe('search', () => {
     { name: 'containing matches alone', index: INDEX, query: 'ahor', want: ['Lahore'] },
   ];
   for (const c of cases) {
-    it(c.name, async () => {
+    it(c.name, async (t) => {
       const { page, close, errors } = await openSetup(env, { index: c.index });
-      try {
-        await type(page, c.query);
-        if (c.want === null) {
-          assert.equal(await page.locator('#results').isVisible(), false);
-        } else {
-          assert.equal(await page.locator('#results').isVisible(), true);
-          assert.deepEqual(await names(page), c.want);
-        }
-        assert.deepEqual(errors, []);
-      } finally {
-        await close();
+      t.after(close);
+      await type(page, c.query);
+      if (c.want === null) {
+        assert.equal(await page.locator('#results').isVisible(), false);
+      } else {
+        assert.equal(await page.locator('#results').isVisible(), true);
+        assert.deepEqual(await names(page), c.want);
       }
+      assert.deepEqual(errors, []);
     });
   }
 
-  it('a row shows the name and the muted region; only the first row is selected', async () => {
+  it('a row shows the name and the muted region; only the first row is selected', async (t) => {
     const { page, close } = await openSetup(env, {
       index: [row('Bern', 'Bern', '/ch/bern/', 0, 0), row('Bernau', 'Brandenburg', '/de/bernau/', 0, 0)],
     });
-    try {
-      await type(page, 'ber');
-      assert.deepEqual(await resultTexts(page), ['Bern · Bern', 'Bernau · Brandenburg']);
-      assert.deepEqual(await page.$$eval('#results li', (l) => l.map((li) => li.getAttribute('aria-selected'))), ['true', 'false']);
-      assert.deepEqual(await page.$$eval('#results .region', (l) => l.map((s) => s.textContent)), [' · Bern', ' · Brandenburg']);
-    } finally {
-      await close();
-    }
+    t.after(close);
+    await type(page, 'ber');
+    assert.deepEqual(await resultTexts(page), ['Bern · Bern', 'Bernau · Brandenburg']);
+    assert.deepEqual(await page.$$eval('#results li', (l) => l.map((li) => li.getAttribute('aria-selected'))), ['true', 'false']);
+    assert.deepEqual(await page.$$eval('#results .region', (l) => l.map((s) => s.textContent)), [' · Bern', ' · Brandenburg']);
   });
 
   const empty = [
@@ -82,37 +76,31 @@ describe('search', () => {
     { name: 'an empty index', index: [], want: EN.app.noData },
   ];
   for (const c of empty) {
-    it(`the one row of ${c.name}`, async () => {
+    it(`the one row of ${c.name}`, async (t) => {
       const { page, close } = await openSetup(env, { index: c.index });
-      try {
-        await type(page, 'qqq');
-        assert.deepEqual(await page.$$eval('#results li', (l) => l.map((li) => [li.className, li.textContent])), [['none', c.want]]);
-        await page.press('#q', 'Enter');
-        assert.equal(await page.locator('#chosen b').textContent(), 'Karachi');
-      } finally {
-        await close();
-      }
+      t.after(close);
+      await type(page, 'qqq');
+      assert.deepEqual(await page.$$eval('#results li', (l) => l.map((li) => [li.className, li.textContent])), [['none', c.want]]);
+      await page.press('#q', 'Enter');
+      assert.equal(await page.locator('#chosen b').textContent(), 'Karachi');
     });
   }
 
-  it('Enter picks the first row; with the list hidden it does nothing', async () => {
+  it('Enter picks the first row; with the list hidden it does nothing', async (t) => {
     const { page, close } = await openSetup(env, { settings: FIRST_START });
-    try {
-      await type(page, 'b');
-      await page.press('#q', 'Enter');
-      assert.equal(await page.locator('#chosen').isVisible(), false);
-      await type(page, 'b');
-      await type(page, 'bi');
-      await page.press('#q', 'Enter');
-      assert.equal(await page.locator('#chosen b').textContent(), 'Birmingham');
-      assert.equal(await page.inputValue('#q'), '');
-      assert.equal(await page.locator('#results').isVisible(), false);
-    } finally {
-      await close();
-    }
+    t.after(close);
+    await type(page, 'b');
+    await page.press('#q', 'Enter');
+    assert.equal(await page.locator('#chosen').isVisible(), false);
+    await type(page, 'b');
+    await type(page, 'bi');
+    await page.press('#q', 'Enter');
+    assert.equal(await page.locator('#chosen b').textContent(), 'Birmingham');
+    assert.equal(await page.inputValue('#q'), '');
+    assert.equal(await page.locator('#results').isVisible(), false);
   });
 
-  it('the index is asked in the draft\'s language, and a late answer of another language is dropped', async () => {
+  it('the index is asked in the draft\'s language, and a late answer of another language is dropped', async (t) => {
     const answers = setupAnswers({ previews: [] });
     answers.city_index = {
       by: 'lang',
@@ -120,19 +108,16 @@ describe('search', () => {
       otherwise: { error: 'none' },
     };
     const { page, close } = await openSetup(env, { answers });
-    try {
-      assert.deepEqual((await invocations(page, 'city_index')).map((c) => c.args), [{ lang: 'en' }]);
-      await page.selectOption('#lang', 'fr');
-      await settle(page);
-      const [english] = await heldOf(page, 'city_index');
-      await release(page, english);
-      await type(page, 'ka');
-      assert.deepEqual(await page.$$eval('#results li', (l) => l.map((li) => li.className)), ['none']);
-      await type(page, 'ber');
-      assert.deepEqual(await names(page), ['Berlin']);
-    } finally {
-      await close();
-    }
+    t.after(close);
+    assert.deepEqual((await invocations(page, 'city_index')).map((c) => c.args), [{ lang: 'en' }]);
+    await page.selectOption('#lang', 'fr');
+    await settle(page);
+    const [english] = await heldOf(page, 'city_index');
+    await release(page, english);
+    await type(page, 'ka');
+    assert.deepEqual(await page.$$eval('#results li', (l) => l.map((li) => li.className)), ['none']);
+    await type(page, 'ber');
+    assert.deepEqual(await names(page), ['Berlin']);
   });
 });
 
@@ -145,43 +130,34 @@ describe('picking a city', () => {
     { name: 'empty segments are dropped', path: '//fr//paris//', slug: 'paris' },
   ];
   for (const c of cases) {
-    it(c.name, async () => {
+    it(c.name, async (t) => {
       const city = row('Stadt', 'Land', c.path, 1, 2, 'Europe/Berlin', 'DE');
       const { page, close } = await openSetup(env, { settings: FIRST_START, index: [city] });
-      try {
-        await type(page, 'sta');
-        await page.click('#results [role="option"]');
-        assert.deepEqual(await savedCity(page), {
-          slug: c.slug, name: 'Stadt', region: 'Land', country: 'DE', tz: 'Europe/Berlin',
-        });
-      } finally {
-        await close();
-      }
+      t.after(close);
+      await type(page, 'sta');
+      await page.click('#results [role="option"]');
+      assert.deepEqual(await savedCity(page), {
+        slug: c.slug, name: 'Stadt', region: 'Land', country: 'DE', tz: 'Europe/Berlin',
+      });
     });
   }
 
-  it('the chosen city shows its name, region and country; the preview\'s names win for the same slug', async () => {
+  it('the chosen city shows its name, region and country; the preview\'s names win for the same slug', async (t) => {
     const { page, close } = await openSetup(env, { settings: FIRST_START, previews: [] });
-    try {
-      assert.equal(await page.locator('#chosen').isVisible(), false);
-      assert.equal(await page.locator('#save').isDisabled(), true);
-      await type(page, 'zu');
-      await page.click('#results [role="option"]');
-      assert.equal(await text(page, '#chosen'), 'Zürich · Zürich, CH');
-      assert.equal(await page.locator('#save').isDisabled(), false);
-      assert.equal(await page.locator('#chosen b').count(), 1);
-    } finally {
-      await close();
-    }
+    t.after(close);
+    assert.equal(await page.locator('#chosen').isVisible(), false);
+    assert.equal(await page.locator('#save').isDisabled(), true);
+    await type(page, 'zu');
+    await page.click('#results [role="option"]');
+    assert.equal(await text(page, '#chosen'), 'Zürich · Zürich, CH');
+    assert.equal(await page.locator('#save').isDisabled(), false);
+    assert.equal(await page.locator('#chosen b').count(), 1);
     const other = await openSetup(env, { settings: FIRST_START });
-    try {
-      await type(other.page, 'kar');
-      await other.page.click('#results [role="option"]');
-      await settle(other.page);
-      assert.equal(await text(other.page, '#chosen'), 'Karachi · Sindh, PK-land');
-    } finally {
-      await other.close();
-    }
+    t.after(() => other.close());
+    await type(other.page, 'kar');
+    await other.page.click('#results [role="option"]');
+    await settle(other.page);
+    assert.equal(await text(other.page, '#chosen'), 'Karachi · Sindh, PK-land');
   });
 });
 
@@ -203,49 +179,43 @@ describe('detection', () => {
     },
   ];
   for (const c of cases) {
-    it(c.name, async () => {
+    it(c.name, async (t) => {
       const answers = setupAnswers({ settings: FIRST_START, index: c.index ?? INDEX, previews: [BERLIN] });
       if (c.locate) answers.locate = c.locate;
       const { page, close, errors } = await openSetup(env, { answers });
-      try {
-        await page.click('#detect');
-        await waitUntil(page, () => !document.getElementById('detect').disabled);
-        if (c.want) {
-          assert.equal(await text(page, '#detect-status'), `Near you: ${c.want}`);
-          assert.equal((await savedCity(page)).name, c.want);
-        } else {
-          assert.equal(await text(page, '#detect-status'), EN.app.detectFailed);
-          assert.equal(await page.evaluate(() => document.activeElement.id), 'q');
-          assert.equal(await page.locator('#chosen').isVisible(), false);
-          assert.equal(await page.locator('#save').isDisabled(), true);
-        }
-        assert.equal((await invocations(page, 'city_index')).length, c.indexCalls ?? 1);
-        assert.deepEqual(errors, []);
-      } finally {
-        await close();
+      t.after(close);
+      await page.click('#detect');
+      await waitUntil(page, () => !document.getElementById('detect').disabled);
+      if (c.want) {
+        assert.equal(await text(page, '#detect-status'), `Near you: ${c.want}`);
+        assert.equal((await savedCity(page)).name, c.want);
+      } else {
+        assert.equal(await text(page, '#detect-status'), EN.app.detectFailed);
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'q');
+        assert.equal(await page.locator('#chosen').isVisible(), false);
+        assert.equal(await page.locator('#save').isDisabled(), true);
       }
+      assert.equal((await invocations(page, 'city_index')).length, c.indexCalls ?? 1);
+      assert.deepEqual(errors, []);
     });
   }
 
-  it('waits for the index when none is loaded, shows the status and holds the button meanwhile', async () => {
+  it('waits for the index when none is loaded, shows the status and holds the button meanwhile', async (t) => {
     const answers = setupAnswers({ settings: FIRST_START, index: { error: 'offline' }, previews: [BERLIN] });
     answers.locate = { value: { ok: true, lat: 52.5, lng: 13.4 }, hold: true };
     const { page, close } = await openSetup(env, { answers });
-    try {
-      assert.equal(await page.locator('#detect-status').isVisible(), false);
-      await setAnswer(page, 'city_index', { value: INDEX });
-      await page.click('#detect');
-      await settle(page);
-      assert.equal(await text(page, '#detect-status'), EN.app.detecting);
-      assert.equal(await page.locator('#detect').isDisabled(), true);
-      assert.deepEqual((await invocations(page, 'city_index')).map((c) => c.args), [{ lang: 'en' }, { lang: 'en' }]);
-      const [held] = await heldOf(page, 'locate');
-      await release(page, held);
-      await waitUntil(page, () => !document.getElementById('detect').disabled);
-      assert.equal(await text(page, '#detect-status'), 'Near you: Berlin');
-      assert.equal(await text(page, '#chosen b'), 'Berlin');
-    } finally {
-      await close();
-    }
+    t.after(close);
+    assert.equal(await page.locator('#detect-status').isVisible(), false);
+    await setAnswer(page, 'city_index', { value: INDEX });
+    await page.click('#detect');
+    await settle(page);
+    assert.equal(await text(page, '#detect-status'), EN.app.detecting);
+    assert.equal(await page.locator('#detect').isDisabled(), true);
+    assert.deepEqual((await invocations(page, 'city_index')).map((c) => c.args), [{ lang: 'en' }, { lang: 'en' }]);
+    const [held] = await heldOf(page, 'locate');
+    await release(page, held);
+    await waitUntil(page, () => !document.getElementById('detect').disabled);
+    assert.equal(await text(page, '#detect-status'), 'Near you: Berlin');
+    assert.equal(await text(page, '#chosen b'), 'Berlin');
   });
 });

@@ -27,23 +27,20 @@ describe('settings changed elsewhere while the page is open', () => {
     prayers: ['fajr', 'isha'], hour12: true, expanded: true, pos: [640, 200],
   });
 
-  it('the controls the user has not touched follow, and Save keeps what came', async () => {
+  it('the controls the user has not touched follow, and Save keeps what came', async (t) => {
     const { page, close, errors } = await openSetup(env);
-    try {
-      assert.equal(await emit(page, 'settings-changed', elsewhere), 1);
-      await settle(page);
-      assert.equal(await value(page, 'notify'), '15');
-      assert.equal(await value(page, 'sound'), 'off');
-      assert.equal(await checkedValue(page, 'size'), 'medium');
-      assert.equal(await checkedValue(page, 'theme'), 'light');
-      assert.equal(await checkedValue(page, 'clock'), '12');
-      assert.equal(await ticked(page, 'jumuah'), false);
-      assert.deepEqual(await prayerBoxes(page), ['fajr', 'isha']);
-      assert.deepEqual(await savedDraft(page), elsewhere);
-      assert.deepEqual(errors, []);
-    } finally {
-      await close();
-    }
+    t.after(close);
+    assert.equal(await emit(page, 'settings-changed', elsewhere), 1);
+    await settle(page);
+    assert.equal(await value(page, 'notify'), '15');
+    assert.equal(await value(page, 'sound'), 'off');
+    assert.equal(await checkedValue(page, 'size'), 'medium');
+    assert.equal(await checkedValue(page, 'theme'), 'light');
+    assert.equal(await checkedValue(page, 'clock'), '12');
+    assert.equal(await ticked(page, 'jumuah'), false);
+    assert.deepEqual(await prayerBoxes(page), ['fajr', 'isha']);
+    assert.deepEqual(await savedDraft(page), elsewhere);
+    assert.deepEqual(errors, []);
   });
 
   const touched = [
@@ -53,56 +50,47 @@ describe('settings changed elsewhere while the page is open', () => {
     { name: 'a tick box', touch: (page) => page.uncheck('#jumuah').then(() => page.check('#jumuah')), field: 'jumuah', mine: true, check: async (page) => assert.equal(await ticked(page, 'jumuah'), true) },
   ];
   for (const c of touched) {
-    it(`${c.name} the user chose here stays the user's; the rest follows`, async () => {
+    it(`${c.name} the user chose here stays the user's; the rest follows`, async (t) => {
       const { page, close } = await openSetup(env);
-      try {
-        // Choosing what is already shown is a choice too: pick another first.
-        if (c.retouch) await page.click('input[name="size"][value="medium"] + span');
-        await c.touch(page);
-        await emit(page, 'settings-changed', elsewhere);
-        await settle(page);
-        await c.check(page);
-        assert.deepEqual(await savedDraft(page), { ...elsewhere, [c.field]: c.mine });
-      } finally {
-        await close();
-      }
+      t.after(close);
+      // Choosing what is already shown is a choice too: pick another first.
+      if (c.retouch) await page.click('input[name="size"][value="medium"] + span');
+      await c.touch(page);
+      await emit(page, 'settings-changed', elsewhere);
+      await settle(page);
+      await c.check(page);
+      assert.deepEqual(await savedDraft(page), { ...elsewhere, [c.field]: c.mine });
     });
   }
 
-  it('a new language from elsewhere renames the page when the user kept the language', async () => {
+  it('a new language from elsewhere renames the page when the user kept the language', async (t) => {
     const { page, close } = await openSetup(env);
-    try {
-      await emit(page, 'settings-changed', settingsFor({ lang: 'de' }));
-      await settle(page);
-      assert.equal(await page.$eval('html', (root) => root.lang), 'de');
-      assert.equal(await value(page, 'lang'), 'de');
-      assert.equal((await savedDraft(page)).lang, 'de');
-    } finally {
-      await close();
-    }
+    t.after(close);
+    await emit(page, 'settings-changed', settingsFor({ lang: 'de' }));
+    await settle(page);
+    assert.equal(await page.$eval('html', (root) => root.lang), 'de');
+    assert.equal(await value(page, 'lang'), 'de');
+    assert.equal((await savedDraft(page)).lang, 'de');
   });
 });
 
 describe('a save that cannot be written', () => {
-  it('keeps the window open with the draft, and a later save that succeeds closes it', async () => {
+  it('keeps the window open with the draft, and a later save that succeeds closes it', async (t) => {
     const answers = setupAnswers();
     const refusal = 'could not write /home/user/.config/com.peloryn.desktop/settings.json: Not a directory';
     answers.save_settings = { error: refusal };
     const { page, close, errors } = await openSetup(env, { answers });
-    try {
-      await page.selectOption('#notify', '10');
-      const first = await savedDraft(page);
-      assert.equal(first.notify, 10);
-      assert.deepEqual(await windowOps(page), []);
-      assert.equal(await page.locator('#save').isDisabled(), false);
-      assert.equal(await value(page, 'notify'), '10');
-      assert.deepEqual(errors, []);
+    t.after(close);
+    await page.selectOption('#notify', '10');
+    const first = await savedDraft(page);
+    assert.equal(first.notify, 10);
+    assert.deepEqual(await windowOps(page), []);
+    assert.equal(await page.locator('#save').isDisabled(), false);
+    assert.equal(await value(page, 'notify'), '10');
+    assert.deepEqual(errors, []);
 
-      await setAnswer(page, 'save_settings', { value: null });
-      assert.deepEqual(await savedDraft(page), first);
-      assert.deepEqual(await windowOps(page), ['close']);
-    } finally {
-      await close();
-    }
+    await setAnswer(page, 'save_settings', { value: null });
+    assert.deepEqual(await savedDraft(page), first);
+    assert.deepEqual(await windowOps(page), ['close']);
   });
 });

@@ -36,48 +36,39 @@ describe('the dial', () => {
       hands: { h: 'rotate(155.00 100 100)', m: 'rotate(60.10 100 100)', s: 'rotate(6.00 100 100)' } },
   ];
   for (const c of cases) {
-    it(c.name, async () => {
+    it(c.name, async (t) => {
       // The browser is in Los Angeles: the hands must show Karachi's time.
       const { page, close } = await openWidget(env, { date: '2025-03-14', time: c.time });
-      try {
-        const shown = await marks(page);
-        assert.deepEqual(shown.map((m) => m.name), c.names);
-        assert.deepEqual(shown.filter((m) => m.cls === 'cl-mark next').map((m) => m.name), [c.next]);
-        assert.equal(shown.filter((m) => m.cls === 'cl-mark').length, c.names.length - 1);
-        assert.deepEqual(await hands(page), c.hands);
-      } finally {
-        await close();
-      }
+      t.after(close);
+      const shown = await marks(page);
+      assert.deepEqual(shown.map((m) => m.name), c.names);
+      assert.deepEqual(shown.filter((m) => m.cls === 'cl-mark next').map((m) => m.name), [c.next]);
+      assert.equal(shown.filter((m) => m.cls === 'cl-mark').length, c.names.length - 1);
+      assert.deepEqual(await hands(page), c.hands);
     });
   }
 
-  it('places a mark at the prayer\'s full time, larger for the next prayer', async () => {
+  it('places a mark at the prayer\'s full time, larger for the next prayer', async (t) => {
     const { page, close } = await openWidget(env, { date: '2025-03-14', time: '17:10:01' });
-    try {
-      const [maghrib, , fajr] = await marks(page);
-      const point = (d) => d.match(/^M([\d.]+) ([\d.]+)/).slice(1).map(Number);
-      const near = (got, want) => got.every((v, i) => Math.abs(v - want[i]) < 0.01);
-      assert.ok(near(point(maghrib.d), topVertex(18, 10, 0, 5.2)), maghrib.d);
-      assert.ok(near(point(fajr.d), topVertex(5, 10, 0, 3.6)), fajr.d);
-    } finally {
-      await close();
-    }
+    t.after(close);
+    const [maghrib, , fajr] = await marks(page);
+    const point = (d) => d.match(/^M([\d.]+) ([\d.]+)/).slice(1).map(Number);
+    const near = (got, want) => got.every((v, i) => Math.abs(v - want[i]) < 0.01);
+    assert.ok(near(point(maghrib.d), topVertex(18, 10, 0, 5.2)), maghrib.d);
+    assert.ok(near(point(fajr.d), topVertex(5, 10, 0, 3.6)), fajr.d);
   });
 
-  it('redraws the marks when the next prayer is reached, and not before', async () => {
+  it('redraws the marks when the next prayer is reached, and not before', async (t) => {
     const { page, close } = await openWidget(env, { date: '2025-03-14', time: '15:44:57' });
-    try {
-      assert.deepEqual((await marks(page)).filter((m) => m.cls.includes('next')).map((m) => m.name), ['Asr']);
-      await watchRebuilds(page, ['.cl-marks']);
-      await page.clock.runFor(2000);
-      assert.deepEqual(await rebuilds(page), { '.cl-marks': 0 });
-      await page.clock.runFor(1000);
-      const shown = await marks(page);
-      assert.deepEqual(shown.filter((m) => m.cls.includes('next')).map((m) => m.name), ['Maghrib']);
-      assert.ok((await rebuilds(page))['.cl-marks'] > 0);
-    } finally {
-      await close();
-    }
+    t.after(close);
+    assert.deepEqual((await marks(page)).filter((m) => m.cls.includes('next')).map((m) => m.name), ['Asr']);
+    await watchRebuilds(page, ['.cl-marks']);
+    await page.clock.runFor(2000);
+    assert.deepEqual(await rebuilds(page), { '.cl-marks': 0 });
+    await page.clock.runFor(1000);
+    const shown = await marks(page);
+    assert.deepEqual(shown.filter((m) => m.cls.includes('next')).map((m) => m.name), ['Maghrib']);
+    assert.ok((await rebuilds(page))['.cl-marks'] > 0);
   });
 
   // The hours follow the digits of the table's locale: Arabic-Indic for
@@ -88,25 +79,19 @@ describe('the dial', () => {
     { lang: 'ar', nums: [12, 3, 6, 9].map((n) => new Intl.NumberFormat('ar').format(n)) },
   ];
   for (const c of digits) {
-    it(`shows the hours in the digits of "${c.lang}"`, async () => {
+    it(`shows the hours in the digits of "${c.lang}"`, async (t) => {
       const { page, close } = await openWidget(env, { date: '2025-03-14', time: '09:00', settings: { lang: c.lang } });
-      try {
-        assert.deepEqual(await page.locator('.cl-num').allTextContents(), c.nums);
-        assert.equal(await page.locator('#dial line.cl-tick').count(), 60);
-        assert.equal(await page.locator('#dial line.cl-tick.big').count(), 12);
-      } finally {
-        await close();
-      }
+      t.after(close);
+      assert.deepEqual(await page.locator('.cl-num').allTextContents(), c.nums);
+      assert.equal(await page.locator('#dial line.cl-tick').count(), 60);
+      assert.equal(await page.locator('#dial line.cl-tick.big').count(), 12);
     });
   }
 
-  it('is hidden and not drawn with the clock off', async () => {
+  it('is hidden and not drawn with the clock off', async (t) => {
     const { page, close } = await openWidget(env, { date: '2025-03-14', time: '09:00', settings: { clock: false } });
-    try {
-      assert.equal(await page.locator('#clock').isHidden(), true);
-      assert.equal(await page.locator('#dial > *').count(), 0);
-    } finally {
-      await close();
-    }
+    t.after(close);
+    assert.equal(await page.locator('#clock').isHidden(), true);
+    assert.equal(await page.locator('#dial > *').count(), 0);
   });
 });

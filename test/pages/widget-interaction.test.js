@@ -45,35 +45,29 @@ describe('pointer', () => {
     { name: 'a press on a button never drags: the button acts on its click', on: '#open-site', move: 10, expanded: true, want: ['open_city_page null'], full: true },
   ];
   for (const c of cases) {
-    it(c.name, async () => {
+    it(c.name, async (t) => {
       const { page, close, errors } = await openWidget(env, {
         ...DAY, settings: { expanded: c.expanded === true }, windowFailures: c.windowFailures,
       });
-      try {
-        await press(page, c.on, c.move, c.button);
-        assert.deepEqual(await actions(page), c.want);
-        assert.equal(await page.locator('#full').isVisible(), c.full === true);
-        assert.deepEqual(errors, []);
-      } finally {
-        await close();
-      }
+      t.after(close);
+      await press(page, c.on, c.move, c.button);
+      assert.deepEqual(await actions(page), c.want);
+      assert.equal(await page.locator('#full').isVisible(), c.full === true);
+      assert.deepEqual(errors, []);
     });
   }
 });
 
 describe('sheen', () => {
-  it('follows the pointer over the card and rests when it leaves', async () => {
+  it('follows the pointer over the card and rests when it leaves', async (t) => {
     const { page, close } = await openWidget(env, DAY);
-    try {
-      const box = await page.locator('#card').boundingBox();
-      await page.mouse.move(box.x + box.width / 4, box.y + box.height / 2);
-      const vars = () => page.locator('#card').evaluate((n) => [n.style.getPropertyValue('--mx'), n.style.getPropertyValue('--my')]);
-      assert.deepEqual(await vars(), ['25.0%', '50.0%']);
-      await page.mouse.move(box.x + box.width / 2, box.y + box.height + 40);
-      assert.deepEqual(await vars(), ['', '']);
-    } finally {
-      await close();
-    }
+    t.after(close);
+    const box = await page.locator('#card').boundingBox();
+    await page.mouse.move(box.x + box.width / 4, box.y + box.height / 2);
+    const vars = () => page.locator('#card').evaluate((n) => [n.style.getPropertyValue('--mx'), n.style.getPropertyValue('--my')]);
+    assert.deepEqual(await vars(), ['25.0%', '50.0%']);
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height + 40);
+    assert.deepEqual(await vars(), ['', '']);
   });
 });
 
@@ -94,46 +88,40 @@ describe('expansion and fitting', () => {
     { clock: false, expanded: true },
   ];
   for (const c of cases) {
-    it(`fits the window to the stack with the clock ${c.clock ? 'on' : 'off'}, ${c.expanded ? 'expanded' : 'compact'}`, async () => {
+    it(`fits the window to the stack with the clock ${c.clock ? 'on' : 'off'}, ${c.expanded ? 'expanded' : 'compact'}`, async (t) => {
       const { page, close } = await openWidget(env, { ...DAY, settings: c });
-      try {
-        const size = await measured(page);
-        assert.deepEqual(await lastFit(page), { ...size, expanded: c.expanded });
-        assert.ok(size.width >= 272 && size.height > 60, JSON.stringify(size));
-      } finally {
-        await close();
-      }
+      t.after(close);
+      const size = await measured(page);
+      assert.deepEqual(await lastFit(page), { ...size, expanded: c.expanded });
+      assert.ok(size.width >= 272 && size.height > 60, JSON.stringify(size));
     });
   }
 
-  it('saves the expansion on a click and "toggle-expand", never on a reload', async () => {
+  it('saves the expansion on a click and "toggle-expand", never on a reload', async (t) => {
     const { page, close } = await openWidget(env, { ...DAY, settings: { expanded: true } });
-    try {
-      assert.equal(await page.locator('#full').isVisible(), true);
-      assert.deepEqual(await invocations(page, 'set_expanded'), []);
-      const tall = (await lastFit(page)).height;
+    t.after(close);
+    assert.equal(await page.locator('#full').isVisible(), true);
+    assert.deepEqual(await invocations(page, 'set_expanded'), []);
+    const tall = (await lastFit(page)).height;
 
-      await press(page, '.main');
-      assert.equal(await page.locator('#full').isVisible(), false);
-      assert.deepEqual((await invocations(page, 'set_expanded')).map((c) => c.args), [{ expanded: false }]);
-      const fit = await lastFit(page);
-      assert.equal(fit.expanded, false);
-      assert.ok(fit.height < tall);
+    await press(page, '.main');
+    assert.equal(await page.locator('#full').isVisible(), false);
+    assert.deepEqual((await invocations(page, 'set_expanded')).map((c) => c.args), [{ expanded: false }]);
+    const fit = await lastFit(page);
+    assert.equal(fit.expanded, false);
+    assert.ok(fit.height < tall);
 
-      await emit(page, 'times-updated');
-      await waitUntil(page, () => globalThis.__PELORYN_TEST__.calls().filter((c) => c.command === 'get_times').length === 2);
-      await flushFrames(page);
-      assert.equal(await page.locator('#full').isVisible(), false);
-      assert.equal((await invocations(page, 'set_expanded')).length, 1);
+    await emit(page, 'times-updated');
+    await waitUntil(page, () => globalThis.__PELORYN_TEST__.calls().filter((c) => c.command === 'get_times').length === 2);
+    await flushFrames(page);
+    assert.equal(await page.locator('#full').isVisible(), false);
+    assert.equal((await invocations(page, 'set_expanded')).length, 1);
 
-      await emit(page, 'toggle-expand');
-      await flushFrames(page);
-      assert.equal(await page.locator('#full').isVisible(), true);
-      assert.deepEqual((await invocations(page, 'set_expanded')).map((c) => c.args), [{ expanded: false }, { expanded: true }]);
-      assert.equal((await lastFit(page)).expanded, true);
-    } finally {
-      await close();
-    }
+    await emit(page, 'toggle-expand');
+    await flushFrames(page);
+    assert.equal(await page.locator('#full').isVisible(), true);
+    assert.deepEqual((await invocations(page, 'set_expanded')).map((c) => c.args), [{ expanded: false }, { expanded: true }]);
+    assert.equal((await lastFit(page)).expanded, true);
   });
 });
 
@@ -143,21 +131,18 @@ describe('the empty card', () => {
     { name: 'with a city but no saved times', settings: {}, months: [], text: EN.app.noData, focus: '', loads: 1 },
   ];
   for (const c of cases) {
-    it(c.name, async () => {
+    it(c.name, async (t) => {
       const { page, close } = await openWidget(env, { ...DAY, settings: c.settings, months: c.months });
-      try {
-        assert.equal(await page.locator('#card').getAttribute('data-state'), 'empty');
-        assert.equal(await text(page, '#empty-text'), c.text);
-        assert.equal(await page.locator('#compact').isVisible(), false);
-        assert.equal((await invocations(page, 'get_times')).length, c.loads);
-        assert.equal((await invocations(page, 'fit_widget')).at(-1).args.expanded, false);
-        await press(page, '#empty');
-        assert.deepEqual(await actions(page), [`open_settings {"focus":"${c.focus}"}`]);
-        await emit(page, 'toggle-expand');
-        assert.equal((await invocations(page, 'set_expanded')).length, 0);
-      } finally {
-        await close();
-      }
+      t.after(close);
+      assert.equal(await page.locator('#card').getAttribute('data-state'), 'empty');
+      assert.equal(await text(page, '#empty-text'), c.text);
+      assert.equal(await page.locator('#compact').isVisible(), false);
+      assert.equal((await invocations(page, 'get_times')).length, c.loads);
+      assert.equal((await invocations(page, 'fit_widget')).at(-1).args.expanded, false);
+      await press(page, '#empty');
+      assert.deepEqual(await actions(page), [`open_settings {"focus":"${c.focus}"}`]);
+      await emit(page, 'toggle-expand');
+      assert.equal((await invocations(page, 'set_expanded')).length, 0);
     });
   }
 });
@@ -178,18 +163,15 @@ describe('sounds', () => {
     })),
   ];
   for (const c of chimeCases) {
-    it(c.name, async () => {
+    it(c.name, async (t) => {
       const { page, close } = await openWidget(env, DAY);
-      try {
-        await emit(page, 'play-sound', c.payload);
-        await waitUntil(page, () => !document.getElementById('chime').paused);
-        assert.deepEqual(await media(page), {
-          chime: { src: 'sounds/chime.wav', paused: false }, adhan: { src: null, paused: true },
-        });
-        assert.equal(await page.locator('#stop').isVisible(), false);
-      } finally {
-        await close();
-      }
+      t.after(close);
+      await emit(page, 'play-sound', c.payload);
+      await waitUntil(page, () => !document.getElementById('chime').paused);
+      assert.deepEqual(await media(page), {
+        chime: { src: 'sounds/chime.wav', paused: false }, adhan: { src: null, paused: true },
+      });
+      assert.equal(await page.locator('#stop').isVisible(), false);
     });
   }
 
@@ -199,103 +181,88 @@ describe('sounds', () => {
     { name: 'shia', end: 'stop' },
   ];
   for (const c of callCases) {
-    it(`"${c.name}" plays its call with Stop shown, and ${c.end === 'stop' ? 'Stop' : 'its end'} clears it`, async () => {
+    it(`"${c.name}" plays its call with Stop shown, and ${c.end === 'stop' ? 'Stop' : 'its end'} clears it`, async (t) => {
       const { page, close } = await openWidget(env, DAY);
-      try {
-        const before = (await invocations(page, 'fit_widget')).length;
-        await emit(page, 'play-sound', c.name);
-        assert.equal((await media(page)).adhan.src, `sounds/adhan-${c.name}.ogg`);
-        // Playing starts in real time; Stop appears once it has.
-        await waitUntil(page, () => !document.getElementById('stop').hidden, undefined, { timeout: 15_000 });
-        await flushFrames(page);
-        assert.equal(await text(page, '#stop'), `■ ${EN.app.stop}`);
-        const shown = await invocations(page, 'fit_widget');
-        assert.equal(shown.length, before + 1);
+      t.after(close);
+      const fitsBefore = (await invocations(page, 'fit_widget')).length;
+      await emit(page, 'play-sound', c.name);
+      assert.equal((await media(page)).adhan.src, `sounds/adhan-${c.name}.ogg`);
+      // Playing starts in real time; Stop appears once it has.
+      await waitUntil(page, () => !document.getElementById('stop').hidden, undefined, { timeout: 15_000 });
+      await flushFrames(page);
+      assert.equal(await text(page, '#stop'), `■ ${EN.app.stop}`);
+      const shown = await invocations(page, 'fit_widget');
+      assert.equal(shown.length, fitsBefore + 1);
 
-        // A chime meanwhile leaves the call alone.
-        await emit(page, 'play-sound', 'chime');
-        assert.equal((await media(page)).adhan.paused, false);
+      // A chime meanwhile leaves the call alone.
+      await emit(page, 'play-sound', 'chime');
+      assert.equal((await media(page)).adhan.paused, false);
 
-        if (c.end === 'stop') await page.locator('#stop').click();
-        else await page.locator('#adhan').evaluate((a) => a.dispatchEvent(new Event('ended')));
-        await flushFrames(page);
-        assert.deepEqual((await media(page)).adhan, { src: null, paused: true });
-        assert.equal(await page.locator('#stop').isVisible(), false);
-        const cleared = await invocations(page, 'fit_widget');
-        assert.equal(cleared.length, before + 2);
-        assert.ok(cleared.at(-1).args.height < shown.at(-1).args.height);
-        assert.deepEqual(await actions(page), [], 'Stop neither expands nor opens anything');
-      } finally {
-        await close();
-      }
+      if (c.end === 'stop') await page.locator('#stop').click();
+      else await page.locator('#adhan').evaluate((a) => a.dispatchEvent(new Event('ended')));
+      await flushFrames(page);
+      assert.deepEqual((await media(page)).adhan, { src: null, paused: true });
+      assert.equal(await page.locator('#stop').isVisible(), false);
+      const cleared = await invocations(page, 'fit_widget');
+      assert.equal(cleared.length, fitsBefore + 2);
+      assert.ok(cleared.at(-1).args.height < shown.at(-1).args.height);
+      assert.deepEqual(await actions(page), [], 'Stop neither expands nor opens anything');
     });
   }
 
-  it('a new call replaces one that plays', async () => {
+  it('a new call replaces one that plays', async (t) => {
     const { page, close } = await openWidget(env, DAY);
-    try {
-      await emit(page, 'play-sound', 'sunni');
-      await emit(page, 'play-sound', 'shia');
-      await waitUntil(page, () => !document.getElementById('stop').hidden, undefined, { timeout: 15_000 });
-      assert.deepEqual((await media(page)).adhan, { src: 'sounds/adhan-shia.ogg', paused: false });
-    } finally {
-      await close();
-    }
+    t.after(close);
+    await emit(page, 'play-sound', 'sunni');
+    await emit(page, 'play-sound', 'shia');
+    await waitUntil(page, () => !document.getElementById('stop').hidden, undefined, { timeout: 15_000 });
+    assert.deepEqual((await media(page)).adhan, { src: 'sounds/adhan-shia.ogg', paused: false });
   });
 });
 
 describe('update notice', () => {
-  it('shows the button on "update-available" and opens the download on a click', async () => {
+  it('shows the button on "update-available" and opens the download on a click', async (t) => {
     const { page, close } = await openWidget(env, DAY);
-    try {
-      const fits = (await invocations(page, 'fit_widget')).length;
-      await emit(page, 'update-available', '0.2.0');
-      await flushFrames(page);
-      assert.equal(await page.locator('#update').isVisible(), true);
-      assert.equal(await page.locator('#update').isEnabled(), true);
-      assert.equal(await text(page, '#update'), EN.app.update);
-      assert.equal((await invocations(page, 'fit_widget')).length, fits + 1);
-      await page.locator('#update').click();
-      await flushFrames(page);
-      assert.deepEqual(await actions(page), ['install_update null']);
-    } finally {
-      await close();
-    }
+    t.after(close);
+    const fits = (await invocations(page, 'fit_widget')).length;
+    await emit(page, 'update-available', '0.2.0');
+    await flushFrames(page);
+    assert.equal(await page.locator('#update').isVisible(), true);
+    assert.equal(await page.locator('#update').isEnabled(), true);
+    assert.equal(await text(page, '#update'), EN.app.update);
+    assert.equal((await invocations(page, 'fit_widget')).length, fits + 1);
+    await page.locator('#update').click();
+    await flushFrames(page);
+    assert.deepEqual(await actions(page), ['install_update null']);
   });
 });
 
 describe('start', () => {
-  it('asks the settings and app_info together, then the months, and listens to the five events', async () => {
+  it('asks the settings and app_info together, then the months, and listens to the five events', async (t) => {
     const { page, close } = await openWidget(env, DAY);
-    try {
-      const all = await calls(page);
-      assert.deepEqual(all.slice(0, 2).map((c) => c.command), ['get_settings', 'app_info']);
-      assert.deepEqual(all.filter((c) => c.kind === 'listen').map((c) => c.event).sort(),
-        ['play-sound', 'settings-changed', 'times-updated', 'toggle-expand', 'update-available']);
-      assert.equal(await text(page, '#next-label'), EN.app.next);
-      assert.equal(await text(page, '#open-site'), EN.app.viewOn);
-      assert.equal(await page.locator('#open-settings').getAttribute('title'), EN.app.settings);
-    } finally {
-      await close();
-    }
+    t.after(close);
+    const all = await calls(page);
+    assert.deepEqual(all.slice(0, 2).map((c) => c.command), ['get_settings', 'app_info']);
+    assert.deepEqual(all.filter((c) => c.kind === 'listen').map((c) => c.event).sort(),
+      ['play-sound', 'settings-changed', 'times-updated', 'toggle-expand', 'update-available']);
+    assert.equal(await text(page, '#next-label'), EN.app.next);
+    assert.equal(await text(page, '#open-site'), EN.app.viewOn);
+    assert.equal(await page.locator('#open-settings').getAttribute('title'), EN.app.settings);
   });
 
-  it('waits for app_info before loading anything else', async () => {
+  it('waits for app_info before loading anything else', async (t) => {
     const answers = widgetAnswers({});
     answers.app_info = { value: { version: '0.1.7', vibrancy: false }, hold: true };
     answers.get_settings.value.clock = false;
     const { page, close } = await openPage(env.browser, env.server, {
       now: Date.parse('2025-03-14T04:00:00Z'), answers, waitFor: false,
     });
-    try {
-      await waitUntil(page, () => globalThis.__PELORYN_TEST__.held().length === 1);
-      assert.deepEqual((await calls(page)).map((c) => c.command), ['get_settings', 'app_info']);
-      await page.evaluate(() => globalThis.__PELORYN_TEST__.release(globalThis.__PELORYN_TEST__.held()[0]));
-      await waitUntil(page, () => document.getElementById('card').dataset.state !== 'loading');
-      assert.equal(await page.evaluate(() => document.documentElement.classList.contains('solid')), true);
-    } finally {
-      await close();
-    }
+    t.after(close);
+    await waitUntil(page, () => globalThis.__PELORYN_TEST__.held().length === 1);
+    assert.deepEqual((await calls(page)).map((c) => c.command), ['get_settings', 'app_info']);
+    await page.evaluate(() => globalThis.__PELORYN_TEST__.release(globalThis.__PELORYN_TEST__.held()[0]));
+    await waitUntil(page, () => document.getElementById('card').dataset.state !== 'loading');
+    assert.equal(await page.evaluate(() => document.documentElement.classList.contains('solid')), true);
   });
 
   const rootCases = [
@@ -306,13 +273,10 @@ describe('start', () => {
     { name: 'medium size', settings: { clock: false, size: 'medium' }, info: { vibrancy: true }, classes: ['medium'] },
   ];
   for (const c of rootCases) {
-    it(c.name, async () => {
+    it(c.name, async (t) => {
       const { page, close } = await openWidget(env, { ...DAY, settings: c.settings, info: c.info });
-      try {
-        assert.deepEqual(await page.evaluate(() => [...document.documentElement.classList].sort()), c.classes);
-      } finally {
-        await close();
-      }
+      t.after(close);
+      assert.deepEqual(await page.evaluate(() => [...document.documentElement.classList].sort()), c.classes);
     });
   }
 
@@ -323,42 +287,36 @@ describe('start', () => {
     { name: 'no page bridge', bridge: false, message: 'Peloryn could not start: the page bridge is not available' },
   ];
   for (const c of failures) {
-    it(`a start failure (${c.name}) shows the red paragraph`, async () => {
+    it(`a start failure (${c.name}) shows the red paragraph`, async (t) => {
       const answers = { ...widgetAnswers({ settings: c.settings }), ...c.answers };
       const { page, close } = await openPage(env.browser, env.server, {
         now: Date.parse('2025-03-14T04:00:00Z'), answers, bridge: c.bridge !== false,
       });
-      try {
-        const note = await page.evaluate(() => {
-          const p = document.body.firstElementChild;
-          const s = getComputedStyle(p);
-          return {
-            tag: p.tagName, text: p.textContent, bg: s.backgroundColor, color: s.color,
-            size: s.fontSize, margin: s.margin, padding: s.padding, radius: s.borderRadius,
-          };
-        });
-        if (typeof c.message === 'string') assert.equal(note.text, c.message);
-        else assert.match(note.text, c.message);
-        assert.deepEqual({ ...note, text: undefined }, {
-          tag: 'P', text: undefined, bg: 'rgb(138, 28, 28)', color: 'rgb(255, 255, 255)',
-          size: '14px', margin: '12px', padding: '10px', radius: '6px',
-        });
-        assert.equal(await page.locator('#card').getAttribute('data-state'), 'ready');
-      } finally {
-        await close();
-      }
+      t.after(close);
+      const note = await page.evaluate(() => {
+        const p = document.body.firstElementChild;
+        const s = getComputedStyle(p);
+        return {
+          tag: p.tagName, text: p.textContent, bg: s.backgroundColor, color: s.color,
+          size: s.fontSize, margin: s.margin, padding: s.padding, radius: s.borderRadius,
+        };
+      });
+      if (typeof c.message === 'string') assert.equal(note.text, c.message);
+      else assert.match(note.text, c.message);
+      assert.deepEqual({ ...note, text: undefined }, {
+        tag: 'P', text: undefined, bg: 'rgb(138, 28, 28)', color: 'rgb(255, 255, 255)',
+        size: '14px', margin: '12px', padding: '10px', radius: '6px',
+      });
+      assert.equal(await page.locator('#card').getAttribute('data-state'), 'ready');
     });
   }
 
-  it('"settings-changed" starts the page afresh', async () => {
+  it('"settings-changed" starts the page afresh', async (t) => {
     const { page, close } = await openWidget(env, DAY);
-    try {
-      await page.evaluate(() => { globalThis.__before = true; });
-      await emit(page, 'settings-changed', {});
-      await waitUntil(page, () => !globalThis.__before && document.getElementById('card')?.dataset.state === 'ready');
-      assert.deepEqual((await calls(page)).slice(0, 2).map((c) => c.command), ['get_settings', 'app_info']);
-    } finally {
-      await close();
-    }
+    t.after(close);
+    await page.evaluate(() => { globalThis.__before = true; });
+    await emit(page, 'settings-changed', {});
+    await waitUntil(page, () => !globalThis.__before && document.getElementById('card')?.dataset.state === 'ready');
+    assert.deepEqual((await calls(page)).slice(0, 2).map((c) => c.command), ['get_settings', 'app_info']);
   });
 });

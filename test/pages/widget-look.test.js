@@ -119,15 +119,12 @@ describe('computed styles', () => {
       } },
   ];
   for (const c of cases) {
-    it(c.name, async () => {
+    it(c.name, async (t) => {
       const { page, close } = await openWidget(env, {
         ...DAY, settings: c.settings, info: c.info, colorScheme: c.colorScheme, reducedMotion: c.reducedMotion,
       });
-      try {
-        c.check(await styles(page));
-      } finally {
-        await close();
-      }
+      t.after(close);
+      c.check(await styles(page));
     });
   }
 
@@ -136,59 +133,53 @@ describe('computed styles', () => {
     { lang: 'ur', hour12: null },
   ];
   for (const c of rtl) {
-    it(`${c.lang}: Noto Naskh Arabic, mirrored rows, times left to right`, async () => {
+    it(`${c.lang}: Noto Naskh Arabic, mirrored rows, times left to right`, async (context) => {
       const { page, close } = await openWidget(env, {
         ...DAY, settings: { lang: c.lang, expanded: true, theme: 'light' },
       });
-      try {
-        const s = await styles(page);
-        assert.match(s.body.fontFamily, /^"Noto Naskh Arabic"/);
-        assert.match(s.nextTime.fontFamily, /^"Noto Naskh Arabic"/);
-        assert.deepEqual([s.nextTime.direction, s.nextTime.unicodeBidi], ['ltr', 'isolate']);
-        const row = await page.evaluate(() => {
-          const li = document.querySelector('#times li.is-current');
-          const cs = getComputedStyle(li);
-          const rect = (sel) => li.querySelector(sel).getBoundingClientRect();
-          const t = li.querySelector('.t');
-          return {
-            dir: document.documentElement.dir,
-            key: li.dataset.key,
-            right: [cs.borderRightWidth, cs.borderRightColor],
-            left: cs.borderLeftWidth,
-            nameRightOfTime: rect('.name').left >= rect('.t').right - 0.5,
-            t: [getComputedStyle(t).direction, getComputedStyle(t).unicodeBidi],
-            count: getComputedStyle(document.querySelector('#count b')).direction,
-          };
-        });
-        assert.deepEqual(row, {
-          dir: 'rtl', key: 'fajr', right: ['3px', GOLD], left: '0px', nameRightOfTime: true,
-          t: ['ltr', 'isolate'], count: 'ltr',
-        });
-      } finally {
-        await close();
-      }
+      context.after(close);
+      const s = await styles(page);
+      assert.match(s.body.fontFamily, /^"Noto Naskh Arabic"/);
+      assert.match(s.nextTime.fontFamily, /^"Noto Naskh Arabic"/);
+      assert.deepEqual([s.nextTime.direction, s.nextTime.unicodeBidi], ['ltr', 'isolate']);
+      const row = await page.evaluate(() => {
+        const li = document.querySelector('#times li.is-current');
+        const cs = getComputedStyle(li);
+        const rect = (sel) => li.querySelector(sel).getBoundingClientRect();
+        const t = li.querySelector('.t');
+        return {
+          dir: document.documentElement.dir,
+          key: li.dataset.key,
+          right: [cs.borderRightWidth, cs.borderRightColor],
+          left: cs.borderLeftWidth,
+          nameRightOfTime: rect('.name').left >= rect('.t').right - 0.5,
+          t: [getComputedStyle(t).direction, getComputedStyle(t).unicodeBidi],
+          count: getComputedStyle(document.querySelector('#count b')).direction,
+        };
+      });
+      assert.deepEqual(row, {
+        dir: 'rtl', key: 'fajr', right: ['3px', GOLD], left: '0px', nameRightOfTime: true,
+        t: ['ltr', 'isolate'], count: 'ltr',
+      });
     });
   }
 });
 
 describe('content security policy', () => {
-  it('blocks an inline script, an inline handler and a fetch to another origin', async () => {
+  it('blocks an inline script, an inline handler and a fetch to another origin', async (t) => {
     const { page, close } = await openWidget(env, { ...DAY, pagePath: 'csp-probe.html' });
-    try {
-      await waitUntil(page, () => globalThis.__PELORYN_TEST__.calls().some((c) => c.command === 'probe'));
-      const all = (await calls(page)).filter((c) => c.kind === 'invoke');
-      const names = all.map((c) => c.command);
-      assert.ok(!names.includes('inline_ran'), 'the inline script ran');
-      assert.ok(!names.includes('handler_ran'), 'the inline handler ran');
-      assert.deepEqual(all.find((c) => c.command === 'probe').args, { fetched: false });
-      assert.equal(otherOrigin.hits, 0);
-      const directives = new Set(all.filter((c) => c.command === 'violation').map((c) => c.args.directive));
-      assert.ok(directives.has('script-src-elem') && directives.has('connect-src'), [...directives].join());
-      // The page's own scripts still ran under the same policy.
-      assert.equal(await page.locator('#card').getAttribute('data-state'), 'ready');
-    } finally {
-      await close();
-    }
+    t.after(close);
+    await waitUntil(page, () => globalThis.__PELORYN_TEST__.calls().some((c) => c.command === 'probe'));
+    const all = (await calls(page)).filter((c) => c.kind === 'invoke');
+    const names = all.map((c) => c.command);
+    assert.ok(!names.includes('inline_ran'), 'the inline script ran');
+    assert.ok(!names.includes('handler_ran'), 'the inline handler ran');
+    assert.deepEqual(all.find((c) => c.command === 'probe').args, { fetched: false });
+    assert.equal(otherOrigin.hits, 0);
+    const directives = new Set(all.filter((c) => c.command === 'violation').map((c) => c.args.directive));
+    assert.ok(directives.has('script-src-elem') && directives.has('connect-src'), [...directives].join());
+    // The page's own scripts still ran under the same policy.
+    assert.equal(await page.locator('#card').getAttribute('data-state'), 'ready');
   });
 });
 
@@ -239,23 +230,20 @@ describe('screenshots', () => {
     { name: 'urdu', settings: { lang: 'ur', expanded: true, clock: false } },
   ];
   for (const c of shots) {
-    it(`${c.name}: nothing cut off or overlapping`, async () => {
+    it(`${c.name}: nothing cut off or overlapping`, async (context) => {
       const { page, close } = await openWidget(env, {
         date: '2025-03-14', time: '16:20', settings: c.settings, info: c.info, months: c.months,
       });
-      try {
-        await page.addStyleTag({ content: BACKDROP });
-        assert.deepEqual(await layoutFaults(page), []);
-        await screenshot(page, c.name, '#stack');
-        const gold = await page.evaluate(() => [...document.querySelectorAll('#card *')]
-          .filter((n) => n.getClientRects().length > 0 && n.children.length === 0)
-          .filter((n) => ['rgb(122, 90, 18)', 'rgb(228, 195, 106)'].includes(getComputedStyle(n).color))
-          .map((n) => n.id || n.className));
-        // Gold text only on the next prayer, the current row and the occasion line's major events.
-        for (const g of gold) assert.ok(['next-name', 'next-time', 'name', 't'].includes(g), `gold on ${g}`);
-      } finally {
-        await close();
-      }
+      context.after(close);
+      await page.addStyleTag({ content: BACKDROP });
+      assert.deepEqual(await layoutFaults(page), []);
+      await screenshot(page, c.name, '#stack');
+      const gold = await page.evaluate(() => [...document.querySelectorAll('#card *')]
+        .filter((n) => n.getClientRects().length > 0 && n.children.length === 0)
+        .filter((n) => ['rgb(122, 90, 18)', 'rgb(228, 195, 106)'].includes(getComputedStyle(n).color))
+        .map((n) => n.id || n.className));
+      // Gold text only on the next prayer, the current row and the occasion line's major events.
+      for (const g of gold) assert.ok(['next-name', 'next-time', 'name', 't'].includes(g), `gold on ${g}`);
     });
   }
 });

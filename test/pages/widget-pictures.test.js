@@ -90,28 +90,25 @@ const CASES = [
 
 describe('the widget draws the reference pictures', () => {
   for (const c of CASES) {
-    it(c.name, async () => {
+    it(c.name, async (t) => {
       const { page, context, close } = await openWidget(env, {
         date: c.date, time: c.time, settings: c.settings, info: c.info,
       });
-      try {
-        const shot = await picture(page);
-        const reference = path.join(REFERENCES, `widget-${c.name}.png`);
-        if (WRITE) {
-          mkdirSync(REFERENCES, { recursive: true });
-          writeFileSync(reference, shot);
-          return;
-        }
-        mkdirSync(SCREENSHOT_DIR, { recursive: true });
-        writeFileSync(path.join(SCREENSHOT_DIR, `picture-${c.name}.png`), shot);
-        assert.ok(existsSync(reference), `no reference picture ${reference}`);
-        const expected = readFileSync(reference);
-        if (shot.equals(expected)) return;
-        const diff = await differingPixels(context, shot, expected);
-        assert.equal(diff.count, 0, `${diff.count} pixels differ by more than ${NOISE} (${diff.size}, at most ${diff.largest})`);
-      } finally {
-        await close();
+      t.after(close);
+      const shot = await picture(page);
+      const reference = path.join(REFERENCES, `widget-${c.name}.png`);
+      if (WRITE) {
+        mkdirSync(REFERENCES, { recursive: true });
+        writeFileSync(reference, shot);
+        return;
       }
+      mkdirSync(SCREENSHOT_DIR, { recursive: true });
+      writeFileSync(path.join(SCREENSHOT_DIR, `picture-${c.name}.png`), shot);
+      assert.ok(existsSync(reference), `no reference picture ${reference}`);
+      const expected = readFileSync(reference);
+      if (shot.equals(expected)) return;
+      const diff = await differingPixels(context, shot, expected);
+      assert.equal(diff.count, 0, `${diff.count} pixels differ by more than ${NOISE} (${diff.size}, at most ${diff.largest})`);
     });
   }
 });

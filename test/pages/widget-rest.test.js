@@ -44,24 +44,21 @@ describe('the progress bar', () => {
     { name: 'moves by device pixels on a denser screen', scale: 2, seconds: 60, writes: 2 },
   ];
   for (const c of cases) {
-    it(c.name, async () => {
+    it(c.name, async (t) => {
       const { page, close } = await openWidget(env, {
         date: '2025-03-14', time: '12:20:05', deviceScaleFactor: c.scale, settings: { clock: false },
       });
-      try {
-        await watchBar(page);
-        const seen = await runSeconds(page, c.seconds);
-        assert.equal(seen.writes.length, c.writes, seen.writes.join());
-        // Each write shows the share of its own instant, and only a write starts the transition.
-        assert.equal(seen.running, c.writes);
-        const track = await page.locator('.progress').evaluate((n) => n.getBoundingClientRect().width);
-        for (const [i, width] of seen.writes.entries()) {
-          const px = (Number.parseFloat(width) / 100) * track * c.scale;
-          const previous = i === 0 ? (5 / 12300) * track * c.scale : (Number.parseFloat(seen.writes[i - 1]) / 100) * track * c.scale;
-          assert.ok(px - previous > 0.97 && px - previous < 1.08, `${width}: a step of ${px - previous} device pixels`);
-        }
-      } finally {
-        await close();
+      t.after(close);
+      await watchBar(page);
+      const seen = await runSeconds(page, c.seconds);
+      assert.equal(seen.writes.length, c.writes, seen.writes.join());
+      // Each write shows the share of its own instant, and only a write starts the transition.
+      assert.equal(seen.running, c.writes);
+      const track = await page.locator('.progress').evaluate((n) => n.getBoundingClientRect().width);
+      for (const [i, width] of seen.writes.entries()) {
+        const px = (Number.parseFloat(width) / 100) * track * c.scale;
+        const previous = i === 0 ? (5 / 12300) * track * c.scale : (Number.parseFloat(seen.writes[i - 1]) / 100) * track * c.scale;
+        assert.ok(px - previous > 0.97 && px - previous < 1.08, `${width}: a step of ${px - previous} device pixels`);
       }
     });
   }
@@ -69,20 +66,17 @@ describe('the progress bar', () => {
 
 describe('between the ticks', () => {
   for (const clock of [false, true]) {
-    it(`nothing animates ${clock ? 'with' : 'without'} the clock`, async () => {
+    it(`nothing animates ${clock ? 'with' : 'without'} the clock`, async (t) => {
       const { page, close } = await openWidget(env, {
         date: '2025-03-14', time: '16:20:37', settings: { clock, expanded: true },
       });
-      try {
-        await watchBar(page);
-        const seen = await runSeconds(page, 20);
-        assert.deepEqual([seen.running, seen.writes.length], [0, 0]);
-        if (clock) {
-          const second = await page.locator('[data-hand="s"]').getAttribute('transform');
-          assert.equal(second, 'rotate(342.00 100 100)');  // 16:20:57
-        }
-      } finally {
-        await close();
+      t.after(close);
+      await watchBar(page);
+      const seen = await runSeconds(page, 20);
+      assert.deepEqual([seen.running, seen.writes.length], [0, 0]);
+      if (clock) {
+        const second = await page.locator('[data-hand="s"]').getAttribute('transform');
+        assert.equal(second, 'rotate(342.00 100 100)');  // 16:20:57
       }
     });
   }

@@ -26,46 +26,37 @@ describe('next prayer, countdown, progress and current row', () => {
       time: '03:00', settings: { hour12: true }, next: 'Fajr', at: '5:10 am', count: 'in 2:10:00', width: '77.59%', current: 'isha' },
   ];
   for (const c of cases) {
-    it(c.name, async () => {
+    it(c.name, async (t) => {
       const { page, close, errors } = await openWidget(env, { date: '2025-03-14', time: c.time, settings: c.settings });
-      try {
-        assert.equal(await text(page, '#next-name'), c.next);
-        assert.equal((await text(page, '#next-time')).replace(/\s/g, ' '), c.at);
-        assert.equal(await text(page, '#count'), c.count);
-        assert.equal(await page.locator('#progress').evaluate((n) => n.style.width), c.width);
-        assert.deepEqual(await currentRows(page), [`${c.current}:true`]);
-        assert.deepEqual(errors, []);
-      } finally {
-        await close();
-      }
+      t.after(close);
+      assert.equal(await text(page, '#next-name'), c.next);
+      assert.equal((await text(page, '#next-time')).replace(/\s/g, ' '), c.at);
+      assert.equal(await text(page, '#count'), c.count);
+      assert.equal(await page.locator('#progress').evaluate((n) => n.style.width), c.width);
+      assert.deepEqual(await currentRows(page), [`${c.current}:true`]);
+      assert.deepEqual(errors, []);
     });
   }
 
-  it('keeps what it showed when the last known prayer has passed and tomorrow is missing', async () => {
+  it('keeps what it showed when the last known prayer has passed and tomorrow is missing', async (t) => {
     const { page, close } = await openWidget(env, { date: '2025-03-31', time: '19:29:50' });
-    try {
-      assert.deepEqual((await invocations(page, 'get_times')).map((c) => c.args.month), ['2025-03', '2025-04']);
-      assert.equal(await text(page, '#count'), 'in 0:10');
-      await page.clock.runFor(15_000);
-      assert.equal(await text(page, '#next-name'), 'Isha');
-      assert.equal(await text(page, '#count'), 'in 0:01');
-      // Its last seconds moved the bar by less than a device pixel: it stays as drawn.
-      assert.equal(await page.locator('#progress').evaluate((n) => n.style.width), '99.79%');
-    } finally {
-      await close();
-    }
+    t.after(close);
+    assert.deepEqual((await invocations(page, 'get_times')).map((c) => c.args.month), ['2025-03', '2025-04']);
+    assert.equal(await text(page, '#count'), 'in 0:10');
+    await page.clock.runFor(15_000);
+    assert.equal(await text(page, '#next-name'), 'Isha');
+    assert.equal(await text(page, '#count'), 'in 0:01');
+    // Its last seconds moved the bar by less than a device pixel: it stays as drawn.
+    assert.equal(await page.locator('#progress').evaluate((n) => n.style.width), '99.79%');
   });
 
-  it('counts down once a second without rebuilding the times list or the marks', async () => {
+  it('counts down once a second without rebuilding the times list or the marks', async (t) => {
     const { page, close } = await openWidget(env, { date: '2025-03-14', time: '12:20:05' });
-    try {
-      await watchRebuilds(page, ['#times', '.cl-marks', '#count']);
-      await page.clock.runFor(3000);
-      assert.equal(await text(page, '#count'), 'in 3:24:52');
-      assert.deepEqual(await rebuilds(page), { '#times': 0, '.cl-marks': 0, '#count': 0 });
-    } finally {
-      await close();
-    }
+    t.after(close);
+    await watchRebuilds(page, ['#times', '.cl-marks', '#count']);
+    await page.clock.runFor(3000);
+    assert.equal(await text(page, '#count'), 'in 3:24:52');
+    assert.deepEqual(await rebuilds(page), { '#times': 0, '.cl-marks': 0, '#count': 0 });
   });
 });
 
@@ -76,18 +67,15 @@ describe('midnight', () => {
     { name: 'the machine\'s midnight does nothing', time: ['2025-03-15', '12:59:50'], loads: 1, hdate: '15 Ramadan 1446' },
   ];
   for (const c of cases) {
-    it(c.name, async () => {
+    it(c.name, async (t) => {
       const { page, close } = await openWidget(env, {
         date: c.time[0], time: c.time[1], timezoneId: 'America/Los_Angeles',
       });
-      try {
-        assert.equal((await invocations(page, 'get_times')).length, 1);
-        await page.clock.runFor(15_000);
-        assert.equal((await invocations(page, 'get_times')).length, c.loads);
-        assert.equal(await text(page, '#hdate'), c.hdate);
-      } finally {
-        await close();
-      }
+      t.after(close);
+      assert.equal((await invocations(page, 'get_times')).length, 1);
+      await page.clock.runFor(15_000);
+      assert.equal((await invocations(page, 'get_times')).length, c.loads);
+      assert.equal(await text(page, '#hdate'), c.hdate);
     });
   }
 
@@ -102,13 +90,10 @@ describe('offline notice', () => {
     { ageS: 172_801, calc: EN.app.offline },
   ];
   for (const c of cases) {
-    it(`times made ${c.ageS} s ago show ${c.calc}`, async () => {
+    it(`times made ${c.ageS} s ago show ${c.calc}`, async (t) => {
       const { page, close } = await openWidget(env, { date: '2025-03-14', time: '09:00', ageS: c.ageS });
-      try {
-        assert.equal(await text(page, '#calc'), c.calc);
-      } finally {
-        await close();
-      }
+      t.after(close);
+      assert.equal(await text(page, '#calc'), c.calc);
     });
   }
 });
@@ -120,14 +105,11 @@ describe('countdown line in the language\'s word order', () => {
     { lang: 'zy', parts: ['', '2:10:00', ' left'] },
   ];
   for (const c of cases) {
-    it(`${c.lang}: ${JSON.stringify(c.parts)}`, async () => {
+    it(`${c.lang}: ${JSON.stringify(c.parts)}`, async (t) => {
       const { page, close } = await openWidget(env, { date: '2025-03-14', time: '03:00', settings: { lang: c.lang } });
-      try {
-        const parts = await page.locator('#count').evaluate((n) => [...n.childNodes].map((k) => [k.nodeName, k.textContent]));
-        assert.deepEqual(parts, [['#text', c.parts[0]], ['B', c.parts[1]], ['#text', c.parts[2]]]);
-      } finally {
-        await close();
-      }
+      t.after(close);
+      const parts = await page.locator('#count').evaluate((n) => [...n.childNodes].map((k) => [k.nodeName, k.textContent]));
+      assert.deepEqual(parts, [['#text', c.parts[0]], ['B', c.parts[1]], ['#text', c.parts[2]]]);
     });
   }
 });
@@ -142,19 +124,16 @@ describe('Hijri line and full view', () => {
     { name: 'no occasion', events: {}, ev: '', title: '', major: false, hidden: true },
   ];
   for (const c of cases) {
-    it(c.name, async () => {
+    it(c.name, async (t) => {
       const now = at('2025-03-14', '09:00');
       const doc = monthDocument({ month: '2025-03', generated: unix(now), events: c.events });
       const { page, close } = await openWidget(env, { date: '2025-03-14', time: '09:00', documents: [doc] });
-      try {
-        assert.equal(await text(page, '#hdate'), '14 Ramadan 1446');
-        const ev = await page.locator('#hevent').evaluate((n) => ({
-          text: n.textContent, title: n.title, major: n.classList.contains('major'), hidden: n.hidden,
-        }));
-        assert.deepEqual(ev, { text: c.ev, title: c.title, major: c.major, hidden: c.hidden });
-      } finally {
-        await close();
-      }
+      t.after(close);
+      assert.equal(await text(page, '#hdate'), '14 Ramadan 1446');
+      const ev = await page.locator('#hevent').evaluate((n) => ({
+        text: n.textContent, title: n.title, major: n.classList.contains('major'), hidden: n.hidden,
+      }));
+      assert.deepEqual(ev, { text: c.ev, title: c.title, major: c.major, hidden: c.hidden });
     });
   }
 
@@ -164,53 +143,47 @@ describe('Hijri line and full view', () => {
     { asr: 'standard', asrAlt: false, alt: null },
   ];
   for (const c of altCases) {
-    it(`the Asr row with ${c.asr} Asr${c.asrAlt ? '' : ' and no other time'}`, async () => {
+    it(`the Asr row with ${c.asr} Asr${c.asrAlt ? '' : ' and no other time'}`, async (context) => {
       const now = at('2025-03-14', '09:00');
       const doc = monthDocument({ month: '2025-03', generated: unix(now), asr: c.asr, asrAlt: c.asrAlt });
       const { page, close } = await openWidget(env, {
         date: '2025-03-14', time: '09:00', documents: [doc], settings: { expanded: true },
       });
-      try {
-        const rows = await page.locator('#times li').evaluateAll((items) => items.map((li) => ({
-          key: li.dataset.key, rise: li.classList.contains('rise'),
-          text: [...li.children].map((s) => `${s.className}=${s.textContent}`).join('|'),
-          altLabel: li.querySelector('.alt > span')?.textContent ?? null,
-        })));
-        assert.deepEqual(rows.map((r) => r.key), ['fajr', 'sunrise', 'dhuhr', 'asr', 'maghrib', 'isha']);
-        assert.deepEqual(rows.filter((r) => r.rise).map((r) => r.key), ['sunrise']);
-        const asr = `name=Asr|t=15:45${c.alt ? `|alt=${c.alt}` : ''}`;
-        assert.equal(rows[3].text, asr);
-        assert.equal(rows[3].altLabel, c.alt ? c.alt.replace(/ 16:35$/, '') : null);
-        assert.equal(await text(page, '#greg'), 'Friday 14 March');
-        assert.equal(await text(page, '#hijri'), '14 Ramadan 1446');
-        assert.equal(await text(page, '#qibla'), 'Qibla 278.4° from north');
-        assert.equal(await page.locator('.qibla .arrow').evaluate((n) => n.style.transform), 'rotate(278.4deg)');
-        assert.equal(await page.locator('#calc').getAttribute('title'),
-          `University of Islamic Sciences, Karachi · ${c.asr === 'hanafi' ? 'Hanafi' : 'Standard'}`);
-        assert.equal(await page.locator('#city').getAttribute('title'), 'Karachi, Pakistan');
-      } finally {
-        await close();
-      }
+      context.after(close);
+      const rows = await page.locator('#times li').evaluateAll((items) => items.map((li) => ({
+        key: li.dataset.key, rise: li.classList.contains('rise'),
+        text: [...li.children].map((s) => `${s.className}=${s.textContent}`).join('|'),
+        altLabel: li.querySelector('.alt > span')?.textContent ?? null,
+      })));
+      assert.deepEqual(rows.map((r) => r.key), ['fajr', 'sunrise', 'dhuhr', 'asr', 'maghrib', 'isha']);
+      assert.deepEqual(rows.filter((r) => r.rise).map((r) => r.key), ['sunrise']);
+      const asr = `name=Asr|t=15:45${c.alt ? `|alt=${c.alt}` : ''}`;
+      assert.equal(rows[3].text, asr);
+      assert.equal(rows[3].altLabel, c.alt ? c.alt.replace(/ 16:35$/, '') : null);
+      assert.equal(await text(page, '#greg'), 'Friday 14 March');
+      assert.equal(await text(page, '#hijri'), '14 Ramadan 1446');
+      assert.equal(await text(page, '#qibla'), 'Qibla 278.4° from north');
+      assert.equal(await page.locator('.qibla .arrow').evaluate((n) => n.style.transform), 'rotate(278.4deg)');
+      assert.equal(await page.locator('#calc').getAttribute('title'),
+        `University of Islamic Sciences, Karachi · ${c.asr === 'hanafi' ? 'Hanafi' : 'Standard'}`);
+      assert.equal(await page.locator('#city').getAttribute('title'), 'Karachi, Pakistan');
     });
   }
 
-  it('"times-updated" loads the months again and shows the new documents', async () => {
+  it('"times-updated" loads the months again and shows the new documents', async (t) => {
     const { page, close, now } = await openWidget(env, { date: '2025-03-14', time: '09:00' });
-    try {
-      const doc = monthDocument({ month: '2025-03', generated: unix(now), methodLabel: 'Muslim World League' });
-      await setAnswer(page, 'get_times', { value: doc });
-      await emit(page, 'times-updated');
-      await page.waitForFunction(() => document.getElementById('calc').textContent === 'Muslim World League');
-      assert.equal((await invocations(page, 'get_times')).length, 2);
-      assert.equal((await invocations(page, 'set_expanded')).length, 0);
-    } finally {
-      await close();
-    }
+    t.after(close);
+    const doc = monthDocument({ month: '2025-03', generated: unix(now), methodLabel: 'Muslim World League' });
+    await setAnswer(page, 'get_times', { value: doc });
+    await emit(page, 'times-updated');
+    await page.waitForFunction(() => document.getElementById('calc').textContent === 'Muslim World League');
+    assert.equal((await invocations(page, 'get_times')).length, 2);
+    assert.equal((await invocations(page, 'set_expanded')).length, 0);
   });
 });
 
 describe('days the page cannot read', () => {
-  it('are passed over, and the good days of the month still show', async () => {
+  it('are passed over, and the good days of the month still show', async (t) => {
     const now = at('2025-03-14', '09:00');
     const good = monthDocument({ month: '2025-03', generated: unix(now) });
     const [first] = good.days;
@@ -223,30 +196,24 @@ describe('days the page cannot read', () => {
     // replace the good one if it were taken.
     const doc = { ...good, days: [...good.days, ...bad] };
     const { page, close, errors } = await openWidget(env, { date: '2025-03-14', time: '09:00', documents: [doc] });
-    try {
-      assert.equal(await page.locator('#card').getAttribute('data-state'), 'ready');
-      assert.equal(await text(page, '#next-name'), 'Dhuhr');
-      assert.equal(await text(page, '#hdate'), '14 Ramadan 1446');
-      assert.equal(await page.evaluate(() => document.body.textContent.includes('could not start')), false);
-      assert.deepEqual(errors, []);
-    } finally {
-      await close();
-    }
+    t.after(close);
+    assert.equal(await page.locator('#card').getAttribute('data-state'), 'ready');
+    assert.equal(await text(page, '#next-name'), 'Dhuhr');
+    assert.equal(await text(page, '#hdate'), '14 Ramadan 1446');
+    assert.equal(await page.evaluate(() => document.body.textContent.includes('could not start')), false);
+    assert.deepEqual(errors, []);
   });
 
-  it('a month whose days are not a list counts as no days', async () => {
+  it('a month whose days are not a list counts as no days', async (t) => {
     const now = at('2025-03-01', '09:00');
     const february = { ...monthDocument({ month: '2025-02', generated: unix(now) }), days: { 0: {} } };
     const march = monthDocument({ month: '2025-03', generated: unix(now) });
     const { page, close, errors } = await openWidget(env, {
       date: '2025-03-01', time: '09:00', documents: [february, march],
     });
-    try {
-      assert.equal(await page.locator('#card').getAttribute('data-state'), 'ready');
-      assert.equal(await text(page, '#next-name'), 'Dhuhr');
-      assert.deepEqual(errors, []);
-    } finally {
-      await close();
-    }
+    t.after(close);
+    assert.equal(await page.locator('#card').getAttribute('data-state'), 'ready');
+    assert.equal(await text(page, '#next-name'), 'Dhuhr');
+    assert.deepEqual(errors, []);
   });
 });

@@ -15,7 +15,7 @@ struct KindType {
   std::string_view content_type;
 };
 
-constexpr KindType kContentTypes[] = {
+constexpr KindType CONTENT_TYPES[] = {
     {".html", "text/html; charset=utf-8"},
     {".js", "text/javascript; charset=utf-8"},
     {".css", "text/css; charset=utf-8"},
@@ -44,7 +44,7 @@ std::optional<std::vector<std::uint8_t>> decode(const StoredAsset& entry) {
 }  // namespace
 
 std::string_view asset_content_type(std::string_view key) {
-  for (const auto& kind : kContentTypes) {
+  for (const auto& kind : CONTENT_TYPES) {
     if (key.ends_with(kind.extension)) return kind.content_type;
   }
   return {};

@@ -15,7 +15,7 @@ struct Area {
   std::initializer_list<std::string_view> operations;
 };
 
-const Area kGrant[] = {
+const Area GRANT[] = {
     {"app",
      {"name", "version", "identifier", "shell_version", "bundle_type",
       "supports_multiple_windows", "register_listener", "remove_listener"}},
@@ -62,9 +62,9 @@ bool page_may(std::string_view label, std::string_view operation) {
   if (colon == std::string_view::npos) return false;
   const auto area_name = operation.substr(0, colon);
   const auto op = operation.substr(colon + 1);
-  const auto area = std::find_if(std::begin(kGrant), std::end(kGrant),
+  const auto area = std::find_if(std::begin(GRANT), std::end(GRANT),
                                  [area_name](const Area& a) { return a.name == area_name; });
-  if (area == std::end(kGrant)) return false;
+  if (area == std::end(GRANT)) return false;
   return std::find(area->operations.begin(), area->operations.end(), op) != area->operations.end();
 }
 

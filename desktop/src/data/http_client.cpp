@@ -11,7 +11,7 @@ namespace peloryn {
 
 namespace {
 
-constexpr const char* kUserAgent = "PelorynDesktop/0.1.7";
+constexpr const char* USER_AGENT = "PelorynDesktop/0.1.7";
 
 // curl_global_init is not safe to race on every build of libcurl, so the
 // first client of the process makes the call once.
@@ -108,7 +108,7 @@ Result<HttpClient> http_client(std::chrono::milliseconds timeout) {
     return Error{curl_easy_strerror(CURLE_FAILED_INIT)};
   }
   HttpClient client(handle);
-  CURLcode set = curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
+  CURLcode set = curl_easy_setopt(handle, CURLOPT_USERAGENT, USER_AGENT);
   if (set == CURLE_OK) {
     set = curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
   }

@@ -9,7 +9,7 @@ namespace peloryn {
 namespace {
 
 // RFC 9110 and the other codes of the IANA status code registry, by code.
-constexpr std::pair<long, std::string_view> kReasonPhrases[] = {
+constexpr std::pair<long, std::string_view> REASON_PHRASES[] = {
     {100, "Continue"},
     {101, "Switching Protocols"},
     {102, "Processing"},
@@ -76,8 +76,8 @@ constexpr std::pair<long, std::string_view> kReasonPhrases[] = {
 }  // namespace
 
 std::string_view reason_phrase(long status) {
-  const auto end = std::end(kReasonPhrases);
-  const auto found = std::lower_bound(std::begin(kReasonPhrases), end, status,
+  const auto end = std::end(REASON_PHRASES);
+  const auto found = std::lower_bound(std::begin(REASON_PHRASES), end, status,
                                       [](const auto& entry, long code) { return entry.first < code; });
   return (found != end && found->first == status) ? found->second : std::string_view{};
 }

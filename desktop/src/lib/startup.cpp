@@ -12,7 +12,7 @@ namespace peloryn {
 
 namespace {
 
-constexpr std::size_t CONFIG_THREAD_STACK = 8 * 1024 * 1024;
+constexpr std::size_t CONFIG_THREAD_STACK = std::size_t{8} * 1024 * 1024;
 
 struct ConfigJob {
   const std::function<shell::AppContext()>* build;
@@ -63,6 +63,8 @@ int start_program(std::unique_ptr<shell::Backend> backend, shell::CommandHandler
   return app.value()->run();
 }
 
+// The shell hands the second launch's arguments over by value.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void on_second_instance(shell::App& app, std::vector<std::string> /*args*/, std::string /*cwd*/) {
   open_setup_window(app, "");
 }

@@ -12,7 +12,7 @@
 namespace peloryn {
 namespace {
 
-constexpr std::chrono::seconds kPassInterval{15};
+constexpr std::chrono::seconds PASS_INTERVAL{15};
 
 bool quiet_now(shell::App& app, const Settings& settings) {
   if (!settings.quiet) return false;
@@ -60,7 +60,7 @@ void run_reminder_pass(shell::App& app, NotifiedSet& notified,
 void reminder_loop(shell::App& app) {
   NotifiedSet notified;
   for (;;) {
-    std::this_thread::sleep_for(kPassInterval);
+    std::this_thread::sleep_for(PASS_INTERVAL);
     run_reminder_pass(app, notified, std::chrono::system_clock::now());
   }
 }

@@ -9,9 +9,9 @@
 namespace peloryn {
 namespace {
 
-constexpr std::int64_t kDueWindow = 90;
-constexpr std::int64_t kJumuahLead = 1800;
-constexpr std::int64_t kForgetAfter = 172800;
+constexpr std::int64_t DUE_WINDOW = 90;
+constexpr std::int64_t JUMUAH_LEAD = 1800;
+constexpr std::int64_t FORGET_AFTER = 172800;
 
 // a - b, or none where that leaves the 64-bit range: an instant so far out
 // is never due and is always old.
@@ -26,7 +26,7 @@ std::optional<std::int64_t> difference(std::int64_t a, std::int64_t b) {
 bool due(std::int64_t now, std::optional<std::int64_t> moment) {
   if (!moment) return false;
   const auto d = difference(now, *moment);
-  return d && *d >= 0 && *d <= kDueWindow;
+  return d && *d >= 0 && *d <= DUE_WINDOW;
 }
 
 class Pass {
@@ -68,7 +68,7 @@ class Pass {
   }
 
   void jumuah(const PrayerInstant& instant) {
-    if (!due(now_, difference(instant.at, kJumuahLead))) return;
+    if (!due(now_, difference(instant.at, JUMUAH_LEAD))) return;
     if (!first_time({"dhuhr", "jumuah", instant.at})) return;
     notify(translate(settings_.lang, "app", "jumuahTitle"),
            translate(settings_.lang, "app", "jumuahBody"));
@@ -117,7 +117,7 @@ std::vector<ReminderAction> reminder_pass(const Settings& settings, std::int64_t
   for (const PrayerInstant& instant : instants) pass.check(instant);
   std::erase_if(notified, [now](const NotifiedKey& key) {
     const auto age = difference(now, key.at);
-    return !age ? key.at < 0 : *age >= kForgetAfter;
+    return !age ? key.at < 0 : *age >= FORGET_AFTER;
   });
   return pass.take_actions();
 }

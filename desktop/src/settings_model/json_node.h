@@ -30,7 +30,7 @@ struct JsonNode {
 };
 
 // Nodes deeper than this keep their kind only (root = 0).
-inline constexpr std::size_t kReadableDepth = 2;
+inline constexpr std::size_t READABLE_DEPTH = 2;
 
 JsonNode node_from_value(const nlohmann::json& value);
 // Fails on text that is not UTF-8 or not exactly one JSON value.

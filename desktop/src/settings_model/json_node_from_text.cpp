@@ -100,7 +100,7 @@ class NodeBuilder {
     JsonNode node;
     node.kind = kind;
     JsonNode* placed = place(std::move(node));
-    if (open_.size() >= kReadableDepth) {
+    if (open_.size() >= READABLE_DEPTH) {
       skipped_levels_ = 1;  // keep the kind, drop the content
     } else {
       open_.push_back(placed);

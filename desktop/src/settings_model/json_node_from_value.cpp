@@ -41,14 +41,14 @@ JsonNode convert(const nlohmann::json& value, std::size_t depth) {
       break;
     case nlohmann::json::value_t::array:
       node.kind = JsonKind::array;
-      if (depth < kReadableDepth) {
+      if (depth < READABLE_DEPTH) {
         node.children.reserve(value.size());
         for (const auto& element : value) node.children.push_back(convert(element, depth + 1));
       }
       break;
     case nlohmann::json::value_t::object:
       node.kind = JsonKind::object;
-      if (depth < kReadableDepth) {
+      if (depth < READABLE_DEPTH) {
         node.children.reserve(value.size());
         for (const auto& [key, member] : value.items()) {
           node.children.push_back(convert(member, depth + 1));

@@ -76,8 +76,8 @@ Result<std::optional<City>> city_from_text(std::string_view text);
 // The field number of a key (0..18 / 0..4), or none for a key to skip.
 std::optional<std::size_t> settings_field_index(std::string_view key);
 std::optional<std::size_t> city_field_index(std::string_view key);
-inline constexpr std::string_view settings_expecting = "struct Settings";
-inline constexpr std::string_view city_expecting = "struct City";
+inline constexpr std::string_view SETTINGS_EXPECTING = "struct Settings";
+inline constexpr std::string_view CITY_EXPECTING = "struct City";
 
 // Compact JSON text: the 19 keys in field order, absent values as null.
 std::string settings_to_json(const Settings& settings);

@@ -15,14 +15,14 @@ namespace {
 using settings_detail::JsonKind;
 using settings_detail::JsonNode;
 
-constexpr std::string_view kString = "a string";
-constexpr std::string_view kBoolean = "a boolean";
-constexpr std::string_view kU32 = "u32";
-constexpr std::string_view kI32 = "i32";
-constexpr std::string_view kSequence = "a sequence";
-constexpr std::string_view kPair = "a tuple of size 2";
-constexpr std::string_view kShortCity = "struct City with 5 elements";
-constexpr std::string_view kFewer = "fewer elements in array";
+constexpr std::string_view STRING = "a string";
+constexpr std::string_view BOOLEAN = "a boolean";
+constexpr std::string_view U32 = "u32";
+constexpr std::string_view I32 = "i32";
+constexpr std::string_view SEQUENCE = "a sequence";
+constexpr std::string_view PAIR = "a tuple of size 2";
+constexpr std::string_view SHORT_CITY = "struct City with 5 elements";
+constexpr std::string_view FEWER = "fewer elements in array";
 
 std::string quoted(const std::string& text) {
   return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -77,24 +77,24 @@ Status store(Result<T> read, T& field) {
 }
 
 Result<std::string> read_string(const JsonNode& node) {
-  if (node.kind != JsonKind::string) return invalid_type(node, kString);
+  if (node.kind != JsonKind::string) return invalid_type(node, STRING);
   return node.text;
 }
 
 Result<std::optional<std::string>> read_optional_string(const JsonNode& node) {
   if (node.kind == JsonKind::null) return std::optional<std::string>{};
-  if (node.kind != JsonKind::string) return invalid_type(node, kString);
+  if (node.kind != JsonKind::string) return invalid_type(node, STRING);
   return std::optional<std::string>(node.text);
 }
 
 Result<bool> read_boolean(const JsonNode& node) {
-  if (node.kind != JsonKind::boolean) return invalid_type(node, kBoolean);
+  if (node.kind != JsonKind::boolean) return invalid_type(node, BOOLEAN);
   return node.boolean;
 }
 
 Result<std::optional<bool>> read_optional_boolean(const JsonNode& node) {
   if (node.kind == JsonKind::null) return std::optional<bool>{};
-  if (node.kind != JsonKind::boolean) return invalid_type(node, kBoolean);
+  if (node.kind != JsonKind::boolean) return invalid_type(node, BOOLEAN);
   return std::optional<bool>(node.boolean);
 }
 
@@ -102,25 +102,25 @@ Result<std::optional<std::uint32_t>> read_optional_u32(const JsonNode& node) {
   if (node.kind == JsonKind::null) return std::optional<std::uint32_t>{};
   if (node.kind != JsonKind::unsigned_integer ||
       node.unsigned_value > std::numeric_limits<std::uint32_t>::max()) {
-    return invalid_type(node, kU32);
+    return invalid_type(node, U32);
   }
   return std::optional<std::uint32_t>(static_cast<std::uint32_t>(node.unsigned_value));
 }
 
 Result<std::int32_t> read_i32(const JsonNode& node) {
-  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
-  constexpr auto kMin = static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min());
-  if (node.kind == JsonKind::unsigned_integer && node.unsigned_value <= kMax) {
+  constexpr auto MAX_I32 = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+  constexpr auto MIN_I32 = static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min());
+  if (node.kind == JsonKind::unsigned_integer && node.unsigned_value <= MAX_I32) {
     return static_cast<std::int32_t>(node.unsigned_value);
   }
-  if (node.kind == JsonKind::signed_integer && node.signed_value >= kMin) {
+  if (node.kind == JsonKind::signed_integer && node.signed_value >= MIN_I32) {
     return static_cast<std::int32_t>(node.signed_value);
   }
-  return invalid_type(node, kI32);
+  return invalid_type(node, I32);
 }
 
 Result<std::vector<std::string>> read_strings(const JsonNode& node) {
-  if (node.kind != JsonKind::array) return invalid_type(node, kSequence);
+  if (node.kind != JsonKind::array) return invalid_type(node, SEQUENCE);
   std::vector<std::string> strings;
   strings.reserve(node.children.size());
   for (const auto& element : node.children) {
@@ -133,7 +133,7 @@ Result<std::vector<std::string>> read_strings(const JsonNode& node) {
 
 Result<std::optional<Position>> read_position(const JsonNode& node) {
   if (node.kind == JsonKind::null) return std::optional<Position>{};
-  if (node.kind != JsonKind::array) return invalid_type(node, kPair);
+  if (node.kind != JsonKind::array) return invalid_type(node, PAIR);
   const auto& elements = node.children;
   std::int32_t coordinates[2] = {0, 0};
   for (std::size_t i = 0; i < elements.size() && i < 2; ++i) {
@@ -141,8 +141,8 @@ Result<std::optional<Position>> read_position(const JsonNode& node) {
     if (!coordinate) return Error{coordinate.error()};
     coordinates[i] = coordinate.value();
   }
-  if (elements.size() < 2) return invalid_length(elements.size(), kPair);
-  if (elements.size() > 2) return invalid_length(elements.size(), kFewer);
+  if (elements.size() < 2) return invalid_length(elements.size(), PAIR);
+  if (elements.size() > 2) return invalid_length(elements.size(), FEWER);
   return std::optional<Position>(Position{coordinates[0], coordinates[1]});
 }
 
@@ -153,7 +153,7 @@ std::string* city_field(City& city, std::size_t index) {
 
 Result<std::optional<City>> read_city_object(const JsonNode& node) {
   City city;
-  std::bitset<settings_detail::kCityKeys.size()> seen;
+  std::bitset<settings_detail::CITY_KEYS.size()> seen;
   for (const auto& member : node.children) {
     const auto index = city_field_index(member.key);
     if (!index) continue;
@@ -170,13 +170,13 @@ Result<std::optional<City>> read_city_object(const JsonNode& node) {
 Result<std::optional<City>> read_city_array(const JsonNode& node) {
   City city;
   const auto& elements = node.children;
-  for (std::size_t i = 0; i < elements.size() && i < settings_detail::kCityKeys.size(); ++i) {
+  for (std::size_t i = 0; i < elements.size() && i < settings_detail::CITY_KEYS.size(); ++i) {
     const Status stored = store(read_string(elements[i]), *city_field(city, i));
     if (!stored) return Error{stored.error()};
   }
-  if (elements.size() < 2) return invalid_length(elements.size(), kShortCity);
-  if (elements.size() > settings_detail::kCityKeys.size()) {
-    return invalid_length(elements.size(), kFewer);
+  if (elements.size() < 2) return invalid_length(elements.size(), SHORT_CITY);
+  if (elements.size() > settings_detail::CITY_KEYS.size()) {
+    return invalid_length(elements.size(), FEWER);
   }
   return std::optional<City>(std::move(city));
 }
@@ -190,7 +190,7 @@ Result<std::optional<City>> read_city(const JsonNode& node) {
     case JsonKind::array:
       return read_city_array(node);
     default:
-      return invalid_type(node, city_expecting);
+      return invalid_type(node, CITY_EXPECTING);
   }
 }
 
@@ -221,7 +221,7 @@ Status read_field(std::size_t index, const JsonNode& node, Settings& out) {
 
 Result<Settings> read_settings_object(const JsonNode& node) {
   Settings settings = default_settings();
-  std::bitset<settings_detail::kSettingsKeys.size()> seen;
+  std::bitset<settings_detail::SETTINGS_KEYS.size()> seen;
   for (const auto& member : node.children) {
     const auto index = settings_field_index(member.key);
     if (!index) continue;
@@ -236,12 +236,12 @@ Result<Settings> read_settings_object(const JsonNode& node) {
 Result<Settings> read_settings_array(const JsonNode& node) {
   Settings settings = default_settings();
   const auto& elements = node.children;
-  for (std::size_t i = 0; i < elements.size() && i < settings_detail::kSettingsKeys.size(); ++i) {
+  for (std::size_t i = 0; i < elements.size() && i < settings_detail::SETTINGS_KEYS.size(); ++i) {
     const Status stored = read_field(i, elements[i], settings);
     if (!stored) return Error{stored.error()};
   }
-  if (elements.size() > settings_detail::kSettingsKeys.size()) {
-    return invalid_length(elements.size(), kFewer);
+  if (elements.size() > settings_detail::SETTINGS_KEYS.size()) {
+    return invalid_length(elements.size(), FEWER);
   }
   return settings;
 }
@@ -253,7 +253,7 @@ Result<Settings> read_settings(const JsonNode& node) {
     case JsonKind::array:
       return read_settings_array(node);
     default:
-      return invalid_type(node, settings_expecting);
+      return invalid_type(node, SETTINGS_EXPECTING);
   }
 }
 

@@ -22,11 +22,11 @@ Settings default_settings() { return Settings{}; }
 Settings clone_settings(const Settings& settings) { return settings; }
 
 std::optional<std::size_t> settings_field_index(std::string_view key) {
-  return index_of(settings_detail::kSettingsKeys, key);
+  return index_of(settings_detail::SETTINGS_KEYS, key);
 }
 
 std::optional<std::size_t> city_field_index(std::string_view key) {
-  return index_of(settings_detail::kCityKeys, key);
+  return index_of(settings_detail::CITY_KEYS, key);
 }
 
 }  // namespace peloryn

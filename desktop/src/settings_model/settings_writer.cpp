@@ -50,10 +50,10 @@ ordered_json ordered_form(const Settings& s) {
                                  s.autoUpdate,
                                  s.expanded,
                                  position_form(s.pos)};
-  static_assert(std::size(values) == settings_detail::kSettingsKeys.size());
+  static_assert(std::size(values) == settings_detail::SETTINGS_KEYS.size());
   ordered_json object = ordered_json::object();
   for (std::size_t i = 0; i < std::size(values); ++i) {
-    object[std::string(settings_detail::kSettingsKeys[i])] = values[i];
+    object[std::string(settings_detail::SETTINGS_KEYS[i])] = values[i];
   }
   return object;
 }

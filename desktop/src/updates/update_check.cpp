@@ -11,8 +11,8 @@
 namespace peloryn {
 namespace {
 
-constexpr std::chrono::seconds kFirstCheckDelay{60};
-constexpr std::chrono::seconds kCheckInterval{21600};
+constexpr std::chrono::seconds FIRST_CHECK_DELAY{60};
+constexpr std::chrono::seconds CHECK_INTERVAL{21600};
 
 AppState& app_state(shell::App& app) {
   const auto state = app.state<AppState>();
@@ -30,7 +30,7 @@ void auto_update_cycle(shell::App& app, const ServiceEnv& env) {
     enabled = state.settings.autoUpdate;
   }
   if (enabled) check_for_updates(app, false, env);
-  schedule_cycle(app, env, kCheckInterval);
+  schedule_cycle(app, env, CHECK_INTERVAL);
 }
 
 // The pause follows the check; no worker is held while it lasts. A check
@@ -74,7 +74,7 @@ void open_update_page(shell::App& app) {
 void auto_update_loop(shell::App& app) { auto_update_loop(app, service_env(app)); }
 
 void auto_update_loop(shell::App& app, const ServiceEnv& env) {
-  schedule_cycle(app, env, kFirstCheckDelay);
+  schedule_cycle(app, env, FIRST_CHECK_DELAY);
 }
 
 }  // namespace peloryn

@@ -19,7 +19,7 @@ std::uint64_t piece_number(std::string_view piece) {
   return error == std::errc() && end == piece.data() + piece.size() ? number : 0;
 }
 
-constexpr std::string_view kBlanks = " \t\n\r\f\v";
+constexpr std::string_view BLANKS = " \t\n\r\f\v";
 
 bool is_ascii_alnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -37,9 +37,9 @@ std::string_view without_build_suffix(std::string_view text) {
 }  // namespace
 
 std::string_view trim_blanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
+  const std::size_t first = text.find_first_not_of(BLANKS);
   if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+  return text.substr(first, text.find_last_not_of(BLANKS) - first + 1);
 }
 
 std::optional<std::uint64_t> next_version_part(std::optional<std::string_view>& rest) {

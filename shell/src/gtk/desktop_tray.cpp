@@ -245,7 +245,7 @@ Status DesktopTray::create_icon(TrayIconDefinition definition) {
     icon->definition = std::move(definition);
     IconState& state = *icon;
     icons_.emplace(state.definition.id, std::move(icon));
-    if (const Status attached = attach_menu(state, menu); !attached) {
+    if (Status attached = attach_menu(state, menu); !attached) {
       icons_.erase(state.definition.id);
       return attached;
     }

@@ -16,7 +16,7 @@ namespace gtk {
 Result<std::unique_ptr<App>> GtkBackend::build(Registrations registrations, AppContext context) {
   // The guard acts before anything else starts, a display included.
   std::unique_ptr<SingleInstance> guard;
-  if (is_registered(registrations, registration::single_instance)) {
+  if (is_registered(registrations, registration::SINGLE_INSTANCE)) {
     auto outcome = SingleInstance::acquire(context.identifier, own_command_line(),
                                            working_directory(), nullptr, guard);
     if (!outcome) return Error{outcome.error()};

@@ -82,27 +82,27 @@ const std::map<std::string, std::pair<std::string_view, Operation>, std::less<>>
       {"event:listen", {"", listen_check}},
       {"event:unlisten", {"", listen_check}},
       {"event:emit", {"", emit_event}},
-      {"opener:open_url", {registration::opener, open_url}},
+      {"opener:open_url", {registration::OPENER, open_url}},
       {"process:exit",
-       {registration::process,
+       {registration::PROCESS,
         [](GtkApp& app, WebWindow&, const CommandCall&) -> Answer {
           app.exit(0);
           return nlohmann::json(nullptr);
         }}},
       {"process:restart",
-       {registration::process,
+       {registration::PROCESS,
         [](GtkApp&, WebWindow&, const CommandCall&) -> Answer {
           restart_process();
           return Error{"the program could not restart"};
         }}},
       {"autostart:enable",
-       {registration::autostart,
+       {registration::AUTOSTART,
         [](GtkApp& app, WebWindow&, const CommandCall&) { return from_status(app.autostart().enable()); }}},
       {"autostart:disable",
-       {registration::autostart,
+       {registration::AUTOSTART,
         [](GtkApp& app, WebWindow&, const CommandCall&) { return from_status(app.autostart().disable()); }}},
       {"autostart:is_enabled",
-       {registration::autostart,
+       {registration::AUTOSTART,
         [](GtkApp& app, WebWindow&, const CommandCall&) -> Answer {
           auto enabled = app.autostart().is_enabled();
           if (!enabled) return Error{enabled.error()};

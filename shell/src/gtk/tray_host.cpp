@@ -9,7 +9,7 @@ namespace peloryn::shell::gtk {
 
 namespace {
 
-constexpr int kAnswerDeadlineMs = 5000;
+constexpr int ANSWER_DEADLINE_MS = 5000;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ bool tray_host_present() {
   GVariant* reply = g_dbus_connection_call_sync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "NameHasOwner", g_variant_new("(s)", STATUS_NOTIFIER_WATCHER), G_VARIANT_TYPE("(b)"),
-      G_DBUS_CALL_FLAGS_NONE, kAnswerDeadlineMs, nullptr, &error);
+      G_DBUS_CALL_FLAGS_NONE, ANSWER_DEADLINE_MS, nullptr, &error);
   g_object_unref(bus);
   if (reply == nullptr) {
     g_clear_error(&error);

@@ -138,7 +138,7 @@ void HeadlessApp::start() {
   state_->main_thread.store(std::this_thread::get_id());
   // The facilities start in the order they were registered.
   for (const std::string& name : registrations_.order) {
-    if (name != registration::setup) started_.push_back(name);
+    if (name != registration::SETUP) started_.push_back(name);
   }
   start_app(*this, context_, registrations_.setup);
 }
@@ -146,7 +146,7 @@ void HeadlessApp::start() {
 int HeadlessApp::run() {
   {
     std::lock_guard lock(state_->mutex);
-    if (state_->another_instance_running && is_registered(registrations_, registration::single_instance)) {
+    if (state_->another_instance_running && is_registered(registrations_, registration::SINGLE_INSTANCE)) {
       return 0;
     }
   }

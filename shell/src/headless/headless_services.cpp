@@ -23,7 +23,7 @@ HeadlessServices::HeadlessServices(std::shared_ptr<HeadlessState> state,
     : state_(std::move(state)), registrations_(registrations) {}
 
 Status HeadlessServices::check(HeadlessFacility facility, std::string_view registration,
-                               std::string entry) {
+                               const std::string& entry) {
   state_->note(entry);
   if (!registration.empty() && !is_registered(registrations_, registration)) {
     return Error{"headless: the " + std::string(registration) + " facility is not registered"};
@@ -33,7 +33,7 @@ Status HeadlessServices::check(HeadlessFacility facility, std::string_view regis
 }
 
 Status HeadlessServices::show(std::string_view title, std::string_view body) {
-  if (auto status = check(HeadlessFacility::notifications, registration::notifications, "notify");
+  if (auto status = check(HeadlessFacility::notifications, registration::NOTIFICATIONS, "notify");
       !status) {
     return status;
   }
@@ -44,7 +44,7 @@ Status HeadlessServices::show(std::string_view title, std::string_view body) {
 
 Result<bool> HeadlessServices::is_enabled() {
   if (auto status =
-          check(HeadlessFacility::autostart_query, registration::autostart, "autostart is_enabled");
+          check(HeadlessFacility::autostart_query, registration::AUTOSTART, "autostart is_enabled");
       !status) {
     return Error{status.error()};
   }
@@ -53,8 +53,8 @@ Result<bool> HeadlessServices::is_enabled() {
 }
 
 Status HeadlessServices::set_autostart(bool enabled, HeadlessFacility facility,
-                                       std::string entry) {
-  if (auto status = check(facility, registration::autostart, std::move(entry)); !status) {
+                                       const std::string& entry) {
+  if (auto status = check(facility, registration::AUTOSTART, entry); !status) {
     return status;
   }
   std::lock_guard lock(state_->mutex);
@@ -73,7 +73,7 @@ Status HeadlessServices::disable() {
 
 Status HeadlessServices::open_url(std::string_view url) {
   if (auto status =
-          check(HeadlessFacility::opener, registration::opener, "open_url " + std::string(url));
+          check(HeadlessFacility::opener, registration::OPENER, "open_url " + std::string(url));
       !status) {
     return status;
   }

@@ -28,8 +28,8 @@ class HeadlessServices final : public Notifications,
   Result<UserNotificationState> user_notification_state() override;
 
  private:
-  Status check(HeadlessFacility facility, std::string_view registration, std::string entry);
-  Status set_autostart(bool enabled, HeadlessFacility facility, std::string entry);
+  Status check(HeadlessFacility facility, std::string_view registration, const std::string& entry);
+  Status set_autostart(bool enabled, HeadlessFacility facility, const std::string& entry);
 
   std::shared_ptr<HeadlessState> state_;
   const Registrations& registrations_;

@@ -809,10 +809,10 @@ class TrayHost {
         nullptr, nullptr, nullptr);
     g_free(address);
     if (connection_ == nullptr) return;
-    constexpr guint32 kDoNotQueue = 4;
+    constexpr guint32 DO_NOT_QUEUE = 4;
     GVariant* reply = g_dbus_connection_call_sync(
         connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", kDoNotQueue),
+        "RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", DO_NOT_QUEUE),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 60000, nullptr, nullptr);
     if (reply == nullptr) return;
     guint32 outcome = 0;

@@ -20,13 +20,13 @@ namespace peloryn::shell {
 
 // The names in Registrations::order.
 namespace registration {
-inline constexpr std::string_view single_instance = "single-instance";
-inline constexpr std::string_view notifications = "notifications";
-inline constexpr std::string_view autostart = "autostart";
-inline constexpr std::string_view opener = "opener";
-inline constexpr std::string_view process = "process";
-inline constexpr std::string_view commands = "commands";
-inline constexpr std::string_view setup = "setup";
+inline constexpr std::string_view SINGLE_INSTANCE = "single-instance";
+inline constexpr std::string_view NOTIFICATIONS = "notifications";
+inline constexpr std::string_view AUTOSTART = "autostart";
+inline constexpr std::string_view OPENER = "opener";
+inline constexpr std::string_view PROCESS = "process";
+inline constexpr std::string_view COMMANDS = "commands";
+inline constexpr std::string_view SETUP = "setup";
 }  // namespace registration
 
 bool is_registered(const Registrations& registrations, std::string_view name);

@@ -15,7 +15,7 @@ Result<std::unique_ptr<App>> Win32Backend::build(Registrations registrations, Ap
   (void)make_process_dpi_aware();
   // The guard acts before anything else starts.
   std::unique_ptr<SingleInstance> guard;
-  if (is_registered(registrations, registration::single_instance)) {
+  if (is_registered(registrations, registration::SINGLE_INSTANCE)) {
     auto outcome = SingleInstance::acquire(context.identifier, own_command_line(), working_directory(), guard);
     if (!outcome) return Error{outcome.error()};
     if (outcome.value() == SingleInstance::Outcome::handed_over) std::exit(0);

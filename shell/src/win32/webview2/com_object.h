@@ -21,11 +21,11 @@ class ComObject : public Interfaces... {
   ComObject(const ComObject&) = delete;
   ComObject& operator=(const ComObject&) = delete;
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID wanted, void** out) override {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
-    (void)(answer<Interfaces>(iid, out) || ...);
-    if (*out == nullptr && iid == IID_IUnknown) *out = first_interface();
+    (void)(answer<Interfaces>(wanted, out) || ...);
+    if (*out == nullptr && wanted == IID_IUnknown) *out = first_interface();
     if (*out == nullptr) return E_NOINTERFACE;
     AddRef();
     return S_OK;
@@ -45,8 +45,8 @@ class ComObject : public Interfaces... {
 
  private:
   template <class Interface, class Asked>
-  bool answer_chain(REFIID iid, void** out) {
-    if (iid == Asked::iid) {
+  bool answer_chain(REFIID wanted, void** out) {
+    if (wanted == Asked::iid) {
       *out = static_cast<Asked*>(static_cast<Interface*>(this));
       return true;
     }
@@ -54,12 +54,12 @@ class ComObject : public Interfaces... {
     if constexpr (std::is_same_v<Base, IUnknown>) {
       return false;
     } else {
-      return answer_chain<Interface, Base>(iid, out);
+      return answer_chain<Interface, Base>(wanted, out);
     }
   }
   template <class Interface>
-  bool answer(REFIID iid, void** out) {
-    return answer_chain<Interface, Interface>(iid, out);
+  bool answer(REFIID wanted, void** out) {
+    return answer_chain<Interface, Interface>(wanted, out);
   }
   template <class First, class...>
   struct FirstOf {

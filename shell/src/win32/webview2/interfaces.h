@@ -231,6 +231,8 @@ struct ICoreWebView2 : IUnknown {
 // ICoreWebView2_2 ... ICoreWebView2_21 add slots 61 to 122, none of which the
 // program calls: they are held by reserved entries so that ICoreWebView2_22's
 // own methods land on 123 and 124.
+// The formatter reflows these lists differently on each pass.
+// clang-format off
 #define PELORYN_WV2_RESERVED(n) virtual HRESULT STDMETHODCALLTYPE reserved_##n() = 0;
 #define PELORYN_WV2_RESERVED_TEN(tens)                                                        \
   PELORYN_WV2_RESERVED(tens##0) PELORYN_WV2_RESERVED(tens##1) PELORYN_WV2_RESERVED(tens##2) \
@@ -245,6 +247,7 @@ struct ICoreWebView2 : IUnknown {
   PELORYN_WV2_RESERVED_TEN(7) PELORYN_WV2_RESERVED_TEN(8) PELORYN_WV2_RESERVED_TEN(9)       \
   PELORYN_WV2_RESERVED_TEN(10) PELORYN_WV2_RESERVED_TEN(11)                                  \
   PELORYN_WV2_RESERVED(120) PELORYN_WV2_RESERVED(121) PELORYN_WV2_RESERVED(122)
+// clang-format on
 
 struct ICoreWebView2_22 : ICoreWebView2 {
   static constexpr GUID iid = guid("DB75DFC7-A857-4632-A398-6969DDE26C0A");

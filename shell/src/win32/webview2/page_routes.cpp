@@ -67,22 +67,22 @@ const std::map<std::string, std::pair<std::string_view, Operation>, std::less<>>
       {"event:listen", {"", listen_check}},
       {"event:unlisten", {"", listen_check}},
       {"event:emit", {"", emit_event}},
-      {"opener:open_url", {registration::opener, open_url}},
+      {"opener:open_url", {registration::OPENER, open_url}},
       {"process:exit",
-       {registration::process,
+       {registration::PROCESS,
         [](const Context& c) -> Answer {
           c.app.exit(0);
           return nlohmann::json(nullptr);
         }}},
       {"process:restart",
-       {registration::process,
+       {registration::PROCESS,
         [](const Context& c) { return run_action(c.actions.restart_process, "restarting the program"); }}},
       {"autostart:enable",
-       {registration::autostart, [](const Context& c) { return from_status(c.app.autostart().enable()); }}},
+       {registration::AUTOSTART, [](const Context& c) { return from_status(c.app.autostart().enable()); }}},
       {"autostart:disable",
-       {registration::autostart, [](const Context& c) { return from_status(c.app.autostart().disable()); }}},
+       {registration::AUTOSTART, [](const Context& c) { return from_status(c.app.autostart().disable()); }}},
       {"autostart:is_enabled",
-       {registration::autostart,
+       {registration::AUTOSTART,
         [](const Context& c) -> Answer {
           auto enabled = c.app.autostart().is_enabled();
           if (!enabled) return Error{enabled.error()};

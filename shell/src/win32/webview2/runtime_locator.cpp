@@ -18,7 +18,7 @@ struct Channel {
 };
 
 // The order in which the engine's loader searches by default.
-constexpr std::array<Channel, 4> kChannels = {{
+constexpr std::array<Channel, 4> CHANNELS = {{
     {STABLE_CHANNEL, "stable"},
     {L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}", "beta"},
     {L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}", "dev"},
@@ -75,7 +75,7 @@ std::wstring last_component(std::wstring folder) {
 }
 
 std::optional<RuntimeLocation> installed_runtime() {
-  for (const Channel& channel : kChannels) {
+  for (const Channel& channel : CHANNELS) {
     for (const Hive& hive : hives()) {
       const auto folder = recorded_folder(hive.root, channel.guid);
       if (!folder) continue;

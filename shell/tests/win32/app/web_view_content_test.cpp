@@ -24,8 +24,8 @@ namespace {
 using wv2::testing::pump_until;
 using wv2::testing::taken;
 
-constexpr const char* kArguments = "--autoplay-policy=no-user-gesture-required";
-constexpr const wchar_t* kOwnPage = L"https://app.peloryn.invalid/index.html";
+constexpr const char* ARGUMENTS = "--autoplay-policy=no-user-gesture-required";
+constexpr const wchar_t* OWN_PAGE = L"https://app.peloryn.invalid/index.html";
 
 WindowDefinition widget() {
   WindowDefinition w;
@@ -36,7 +36,7 @@ WindowDefinition widget() {
   w.decorations = false;
   w.transparent = true;
   w.visible = false;
-  w.browser_arguments = kArguments;
+  w.browser_arguments = ARGUMENTS;
   return w;
 }
 
@@ -53,7 +53,7 @@ AppContext app_context() {
 
 Registrations echoing() {
   Registrations registrations;
-  registrations.order = {std::string(registration::commands)};
+  registrations.order = {std::string(registration::COMMANDS)};
   registrations.commands = [](App&, CommandCall& call) {
     if (call.name != "echo") return false;
     call.responder->resolve({{"label", call.window_label}, {"args", call.args}});
@@ -100,7 +100,7 @@ TEST(WebViewContent, TheWindowsViewComesFromTheOneEngineAndIsWiredToItsWindow) {
   ASSERT_NE(engine, nullptr);
   ASSERT_TRUE(pump_until([&] { return engine->live_environments() > 0; }));
   EXPECT_EQ(engine->environments_requested(), 1);
-  EXPECT_EQ(wv2::utf8(taken(engine->browser_arguments())), kArguments);
+  EXPECT_EQ(wv2::utf8(taken(engine->browser_arguments())), ARGUMENTS);
   EXPECT_EQ(std::filesystem::path(taken(engine->user_data_folder())), runtime.profile());
 
   auto window = app.create_window(widget());
@@ -121,7 +121,7 @@ TEST(WebViewContent, TheWindowsViewComesFromTheOneEngineAndIsWiredToItsWindow) {
 
   // The page's calls are the window's; the program's events reach its page.
   const nlohmann::json call{{"id", 1}, {"command", "echo"}};
-  engine->post_from_page(kOwnPage, wv2::wide(nlohmann::json(call.dump()).dump()).c_str());
+  engine->post_from_page(OWN_PAGE, wv2::wide(nlohmann::json(call.dump()).dump()).c_str());
   ASSERT_TRUE(pump_until([&] { return engine->posted_count() == 1; }));
   ASSERT_TRUE(app.emit("times-updated", {{"day", "2026-12-16"}}));
   ASSERT_TRUE(pump_until([&] { return engine->posted_count() == 2; }));

@@ -16,9 +16,9 @@ namespace {
 
 using win32::Hwnd;
 
-const Hwnd kWidget = reinterpret_cast<Hwnd>(std::uintptr_t{0x1010});
-const win32::Hmodule kUser32 = reinterpret_cast<win32::Hmodule>(std::uintptr_t{0x7700});
-void* const kComposition = reinterpret_cast<void*>(std::uintptr_t{0x7710});
+const Hwnd WIDGET = reinterpret_cast<Hwnd>(std::uintptr_t{0x1010});
+const win32::Hmodule USER32 = reinterpret_cast<win32::Hmodule>(std::uintptr_t{0x7700});
+void* const COMPOSITION = reinterpret_cast<void*>(std::uintptr_t{0x7710});
 
 std::string hex(std::uintmax_t value) {
   char text[24];
@@ -58,12 +58,12 @@ class RecordingWin32 final : public win32::Api {
   }
   win32::Hmodule load_library(std::string_view name) override {
     note("LoadLibraryA " + std::string(name));
-    return has_user32 ? kUser32 : nullptr;
+    return has_user32 ? USER32 : nullptr;
   }
   void* get_proc_address(win32::Hmodule module, std::string_view name) override {
     note("GetProcAddress " + hex(reinterpret_cast<std::uintptr_t>(module)) + " " +
          std::string(name));
-    return has_composition ? kComposition : nullptr;
+    return has_composition ? COMPOSITION : nullptr;
   }
   bool call_set_window_composition_attribute(void* function, Hwnd hwnd,
                                              win32::WindowCompositionAttribData& data) override {
@@ -113,9 +113,9 @@ class RecordingWin32 final : public win32::Api {
   }
 };
 
-const std::string kVersion = "RtlGetVersion 284 zeroed";
-const std::string kLoad = "LoadLibraryA user32.dll";
-const std::string kLookup = "GetProcAddress 0x7700 SetWindowCompositionAttribute";
+const std::string RTL_GET_VERSION = "RtlGetVersion 284 zeroed";
+const std::string LOAD = "LoadLibraryA user32.dll";
+const std::string LOOKUP = "GetProcAddress 0x7700 SetWindowCompositionAttribute";
 
 TEST(Win32Backdrop, TheBuildNumberChoosesTheCallAndTheOutcome) {
   struct Case {
@@ -132,22 +132,22 @@ TEST(Win32Backdrop, TheBuildNumberChoosesTheCallAndTheOutcome) {
   const std::vector<Case> cases = {
       {22621, true, {dwm_on}, true},
       {22523, true, {dwm_on}, true},
-      {22522, true, {kLoad, kLookup, acrylic}, true},
-      {19045, true, {kLoad, kLookup, acrylic}, true},
-      {17763, true, {kLoad, kLookup, acrylic}, true},
+      {22522, true, {LOAD, LOOKUP, acrylic}, true},
+      {19045, true, {LOAD, LOOKUP, acrylic}, true},
+      {17763, true, {LOAD, LOOKUP, acrylic}, true},
       {17762, true, {}, false},
       {17134, true, {}, false},
       {22621, false, {dwm_off}, false},
       {22523, false, {dwm_off}, false},
-      {22522, false, {kLoad, kLookup, cleared}, false},
-      {17763, false, {kLoad, kLookup, cleared}, false},
+      {22522, false, {LOAD, LOOKUP, cleared}, false},
+      {17763, false, {LOAD, LOOKUP, cleared}, false},
       {17134, false, {}, false},
   };
   for (const Case& c : cases) {
     RecordingWin32 api;
     api.build = c.build;
-    EXPECT_EQ(win32::set_backdrop(api, kWidget, c.on), c.vibrancy) << c.build << " " << c.on;
-    std::vector<std::string> expected = {kVersion};
+    EXPECT_EQ(win32::set_backdrop(api, WIDGET, c.on), c.vibrancy) << c.build << " " << c.on;
+    std::vector<std::string> expected = {RTL_GET_VERSION};
     expected.insert(expected.end(), c.calls.begin(), c.calls.end());
     EXPECT_EQ(api.journal, expected) << c.build << " " << c.on;
   }
@@ -157,23 +157,23 @@ TEST(Win32Backdrop, WithoutTheCompositionFunctionNothingIsCalledYetTheOutcomeSta
   RecordingWin32 no_library;
   no_library.build = 19045;
   no_library.has_user32 = false;
-  EXPECT_TRUE(win32::set_backdrop(no_library, kWidget, true));
-  EXPECT_EQ(no_library.journal, (std::vector<std::string>{kVersion, kLoad}));
+  EXPECT_TRUE(win32::set_backdrop(no_library, WIDGET, true));
+  EXPECT_EQ(no_library.journal, (std::vector<std::string>{RTL_GET_VERSION, LOAD}));
 
   RecordingWin32 no_function;
   no_function.build = 19045;
   no_function.has_composition = false;
-  EXPECT_TRUE(win32::set_backdrop(no_function, kWidget, true));
-  EXPECT_FALSE(win32::set_backdrop(no_function, kWidget, false));
+  EXPECT_TRUE(win32::set_backdrop(no_function, WIDGET, true));
+  EXPECT_FALSE(win32::set_backdrop(no_function, WIDGET, false));
   EXPECT_EQ(no_function.journal,
-            (std::vector<std::string>{kVersion, kLoad, kLookup, kVersion, kLoad, kLookup}));
+            (std::vector<std::string>{RTL_GET_VERSION, LOAD, LOOKUP, RTL_GET_VERSION, LOAD, LOOKUP}));
 }
 
 TEST(Win32Backdrop, AFailedVersionReadCountsAsAnOldBuild) {
   RecordingWin32 api;
   api.version_status = -1;
-  EXPECT_FALSE(win32::set_backdrop(api, kWidget, true));
-  EXPECT_EQ(api.journal, std::vector<std::string>{kVersion});
+  EXPECT_FALSE(win32::set_backdrop(api, WIDGET, true));
+  EXPECT_EQ(api.journal, std::vector<std::string>{RTL_GET_VERSION});
 }
 
 }  // namespace

@@ -21,11 +21,11 @@ using namespace desktop_layer;
 using win32::Hwnd;
 
 Hwnd handle(std::uintptr_t value) { return reinterpret_cast<Hwnd>(value); }
-const Hwnd kWidget = handle(0x1010);
-const Hwnd kProgman = handle(0x2020);
-const Hwnd kOther = handle(0x3030);
-constexpr std::uint32_t kTaskbarCreated = 0xC0DE;
-constexpr win32::Lresult kPassedOn = 0x5EED;
+const Hwnd WIDGET = handle(0x1010);
+const Hwnd PROGMAN = handle(0x2020);
+const Hwnd OTHER = handle(0x3030);
+constexpr std::uint32_t TASKBAR_CREATED = 0xC0DE;
+constexpr win32::Lresult PASSED_ON = 0x5EED;
 
 std::string hex(std::uintmax_t value) {
   char text[24];
@@ -48,9 +48,9 @@ struct FakeWindow {
 class RecordingWin32 final : public win32::Api {
  public:
   std::map<Hwnd, std::string> names = {
-      {kWidget, "widget"}, {kProgman, "progman"}, {kOther, "other"}};
+      {WIDGET, "widget"}, {PROGMAN, "progman"}, {OTHER, "other"}};
   std::map<Hwnd, FakeWindow> windows;
-  std::uint32_t registered_message = kTaskbarCreated;
+  std::uint32_t registered_message = TASKBAR_CREATED;
   std::optional<int> class_name_count;  // stands in for the count the call answers
   std::vector<std::string> journal;
   win32::SubclassProc subclass = nullptr;
@@ -140,7 +140,7 @@ class RecordingWin32 final : public win32::Api {
     if (message == win32::WM_WINDOWPOSCHANGING && lparam) {
       insert_after_passed_on = reinterpret_cast<win32::WindowPos*>(lparam)->hwndInsertAfter;
     }
-    return kPassedOn;
+    return PASSED_ON;
   }
   win32::Hresult dwm_set_window_attribute(Hwnd hwnd, std::uint32_t attribute, const void* value,
                                           std::uint32_t size) override {
@@ -168,23 +168,23 @@ class RecordingWin32 final : public win32::Api {
   }
 };
 
-const std::string kToBottom = "SetWindowPos widget bottom 0 0 0 0 0x213";
+const std::string TO_BOTTOM = "SetWindowPos widget bottom 0 0 0 0 0x213";
 
 class DesktopLayer : public ::testing::Test {
  protected:
   DesktopLayer() {
-    api.windows[kWidget] = {u"PelorynWidget", win32::WS_EX_APPWINDOW | 0x100};
-    api.windows[kProgman] = {u"Progman"};
-    api.windows[kOther] = {u"Notepad"};
+    api.windows[WIDGET] = {u"PelorynWidget", win32::WS_EX_APPWINDOW | 0x100};
+    api.windows[PROGMAN] = {u"Progman"};
+    api.windows[OTHER] = {u"Notepad"};
   }
 
   // Attached, with a clean journal.
   void attached() {
-    attach(api, kWidget);
+    attach(api, WIDGET);
     api.journal.clear();
   }
   win32::Lresult send(std::uint32_t message, win32::Wparam wparam = 0, win32::Lparam lparam = 0) {
-    return api.subclass(api, kWidget, message, wparam, lparam, SUBCLASS_ID, 0);
+    return api.subclass(api, WIDGET, message, wparam, lparam, SUBCLASS_ID, 0);
   }
   void event(std::uint32_t event, Hwnd hwnd) {
     api.hooks.at(0)(api, nullptr, event, hwnd, 0, 0, 0, 0);
@@ -194,7 +194,7 @@ class DesktopLayer : public ::testing::Test {
 };
 
 TEST_F(DesktopLayer, TheAttachRunsInOrderAndSetsBothStatics) {
-  attach(api, kWidget);
+  attach(api, WIDGET);
   EXPECT_EQ(api.journal, (std::vector<std::string>{
                              "GetWindowLongPtrW widget -20",
                              "SetWindowLongPtrW widget -20 0x8000180",
@@ -205,31 +205,31 @@ TEST_F(DesktopLayer, TheAttachRunsInOrderAndSetsBothStatics) {
                              "SetWindowSubclass widget 0xa0a7 0x0",
                              "SetWinEventHook 0x3 0x3 module 0x0 process 0 thread 0 flags 0x0",
                              "SetWinEventHook 0x16 0x16 module 0x0 process 0 thread 0 flags 0x0",
-                             kToBottom,
+                             TO_BOTTOM,
                          }));
   // No taskbar button, never activated; the other style bits stay.
-  EXPECT_EQ(api.windows[kWidget].ex_style,
+  EXPECT_EQ(api.windows[WIDGET].ex_style,
             0x100 | win32::WS_EX_NOACTIVATE | win32::WS_EX_TOOLWINDOW);
-  EXPECT_EQ(WIDGET_HWND, kWidget);
-  EXPECT_EQ(TASKBAR_CREATED_MSG, kTaskbarCreated);
+  EXPECT_EQ(WIDGET_HWND, WIDGET);
+  EXPECT_EQ(TASKBAR_CREATED_MSG, TASKBAR_CREATED);
   EXPECT_EQ(api.subclass, &widget_subclass_proc);
   EXPECT_EQ(api.hooks, (std::vector<win32::WinEventProc>{&on_win_event, &on_win_event}));
 }
 
 TEST_F(DesktopLayer, WithoutAProgramManagerTheOwnerWaitsForANewTaskbar) {
-  api.windows.erase(kProgman);
-  attach(api, kWidget);
-  EXPECT_EQ(api.windows[kWidget].owner, 0);
+  api.windows.erase(PROGMAN);
+  attach(api, WIDGET);
+  EXPECT_EQ(api.windows[WIDGET].owner, 0);
   EXPECT_EQ(api.journal.size(), 9u);  // everything but the owner
-  EXPECT_EQ(api.journal.back(), kToBottom);
+  EXPECT_EQ(api.journal.back(), TO_BOTTOM);
 
-  api.windows[kProgman] = {u"Progman"};
+  api.windows[PROGMAN] = {u"Progman"};
   api.journal.clear();
-  EXPECT_EQ(send(kTaskbarCreated), kPassedOn);
+  EXPECT_EQ(send(TASKBAR_CREATED), PASSED_ON);
   EXPECT_EQ(api.journal,
             (std::vector<std::string>{"FindWindowW Progman", "SetWindowLongPtrW widget -8 progman",
-                                      kToBottom, "DefSubclassProc widget 0xc0de 0x0 0"}));
-  EXPECT_EQ(api.windows[kWidget].owner, reinterpret_cast<std::intptr_t>(kProgman));
+                                      TO_BOTTOM, "DefSubclassProc widget 0xc0de 0x0 0"}));
+  EXPECT_EQ(api.windows[WIDGET].owner, reinterpret_cast<std::intptr_t>(PROGMAN));
 }
 
 TEST_F(DesktopLayer, TheSubclassAnswersEachMessage) {
@@ -244,12 +244,12 @@ TEST_F(DesktopLayer, TheSubclassAnswersEachMessage) {
       {win32::WM_MOUSEACTIVATE, 0, win32::MA_NOACTIVATE, false},
       {win32::WM_SYSCOMMAND, win32::SC_MINIMIZE, 0, false},
       {win32::WM_SYSCOMMAND, 0xF022, 0, false},  // minimise with the system's low bits
-      {win32::WM_SYSCOMMAND, win32::SC_CLOSE, kPassedOn, true},
-      {win32::WM_SYSCOMMAND, 0xF030, kPassedOn, true},  // maximise
-      {win32::WM_SYSCOMMAND, 0xF120, kPassedOn, true},  // restore
-      {win32::WM_SYSCOMMAND, 0xF010, kPassedOn, true},  // move
-      {0x000F, 0, kPassedOn, true},                     // paint
-      {0, 0, kPassedOn, true},
+      {win32::WM_SYSCOMMAND, win32::SC_CLOSE, PASSED_ON, true},
+      {win32::WM_SYSCOMMAND, 0xF030, PASSED_ON, true},  // maximise
+      {win32::WM_SYSCOMMAND, 0xF120, PASSED_ON, true},  // restore
+      {win32::WM_SYSCOMMAND, 0xF010, PASSED_ON, true},  // move
+      {0x000F, 0, PASSED_ON, true},                     // paint
+      {0, 0, PASSED_ON, true},
   };
   for (const Case& c : cases) {
     api.journal.clear();
@@ -265,7 +265,7 @@ TEST_F(DesktopLayer, AFailedRegistrationMatchesNoMessage) {
   api.registered_message = 0;
   attached();
   EXPECT_EQ(TASKBAR_CREATED_MSG, 0u);
-  EXPECT_EQ(send(0), kPassedOn);
+  EXPECT_EQ(send(0), PASSED_ON);
   EXPECT_EQ(api.journal, std::vector<std::string>{"DefSubclassProc widget 0x0 0x0 0"});
 }
 
@@ -278,23 +278,23 @@ TEST_F(DesktopLayer, EveryZOrderChangeEndsAtTheBottom) {
   };
   const std::vector<Case> cases = {
       {0, nullptr, win32::HWND_BOTTOM},  // HWND_TOP
-      {win32::SWP_NOMOVE | win32::SWP_NOSIZE, kOther, win32::HWND_BOTTOM},
+      {win32::SWP_NOMOVE | win32::SWP_NOSIZE, OTHER, win32::HWND_BOTTOM},
       {win32::SWP_NOACTIVATE, handle(static_cast<std::uintptr_t>(-1)), win32::HWND_BOTTOM},
-      {win32::SWP_NOZORDER, kOther, kOther},
+      {win32::SWP_NOZORDER, OTHER, OTHER},
       {win32::SWP_NOZORDER | win32::SWP_NOMOVE, nullptr, nullptr},
   };
   for (const Case& c : cases) {
-    win32::WindowPos position{kWidget, c.asked, 1, 2, 3, 4, c.flags};
+    win32::WindowPos position{WIDGET, c.asked, 1, 2, 3, 4, c.flags};
     api.insert_after_passed_on.reset();
     EXPECT_EQ(send(win32::WM_WINDOWPOSCHANGING, 0, reinterpret_cast<win32::Lparam>(&position)),
-              kPassedOn);
+              PASSED_ON);
     EXPECT_EQ(position.hwndInsertAfter, c.expected) << hex(c.flags);
     EXPECT_EQ(api.insert_after_passed_on, c.expected) << hex(c.flags);
     EXPECT_EQ(position.x, 1);
     EXPECT_EQ(position.flags, c.flags);
   }
   api.journal.clear();
-  EXPECT_EQ(send(win32::WM_WINDOWPOSCHANGING, 0, 0), kPassedOn);
+  EXPECT_EQ(send(win32::WM_WINDOWPOSCHANGING, 0, 0), PASSED_ON);
   EXPECT_EQ(api.journal, std::vector<std::string>{"DefSubclassProc widget 0x46 0x0 0"});
 }
 
@@ -305,24 +305,24 @@ TEST_F(DesktopLayer, TheDesktopInFrontBringsTheWidgetBack) {
     std::vector<std::string> calls;
   };
   const std::vector<State> states = {
-      {false, true, {"IsIconic widget", "IsWindowVisible widget", kToBottom}},
-      {true, true, {"IsIconic widget", "ShowWindow widget 4", kToBottom}},
+      {false, true, {"IsIconic widget", "IsWindowVisible widget", TO_BOTTOM}},
+      {true, true, {"IsIconic widget", "ShowWindow widget 4", TO_BOTTOM}},
       {false,
        false,
-       {"IsIconic widget", "IsWindowVisible widget", "ShowWindow widget 4", kToBottom}},
+       {"IsIconic widget", "IsWindowVisible widget", "ShowWindow widget 4", TO_BOTTOM}},
   };
   for (const std::u16string desktop : {u"WorkerW", u"Progman"}) {
     for (const State& state : states) {
       attached();
-      api.windows[kOther].class_name = desktop;
-      api.windows[kWidget].iconic = state.iconic;
-      api.windows[kWidget].visible = state.visible;
-      event(win32::EVENT_SYSTEM_FOREGROUND, kOther);
+      api.windows[OTHER].class_name = desktop;
+      api.windows[WIDGET].iconic = state.iconic;
+      api.windows[WIDGET].visible = state.visible;
+      event(win32::EVENT_SYSTEM_FOREGROUND, OTHER);
       std::vector<std::string> expected = {"GetClassNameW other 32"};
       expected.insert(expected.end(), state.calls.begin(), state.calls.end());
       EXPECT_EQ(api.journal, expected) << narrow(desktop) << state.iconic << state.visible;
-      EXPECT_TRUE(api.windows[kWidget].visible);
-      EXPECT_FALSE(api.windows[kWidget].iconic);
+      EXPECT_TRUE(api.windows[WIDGET].visible);
+      EXPECT_FALSE(api.windows[WIDGET].iconic);
     }
   }
 }
@@ -336,9 +336,9 @@ TEST_F(DesktopLayer, AnyOtherForegroundClassDoesNothing) {
         std::u16string(u"Progman2"), std::u16string(u" Progman"), std::u16string(u"Shell_TrayWnd"),
         std::u16string(), long_name, lone_surrogate}) {
     attached();
-    api.windows[kOther].class_name = name;
-    api.windows[kWidget].iconic = true;
-    event(win32::EVENT_SYSTEM_FOREGROUND, kOther);
+    api.windows[OTHER].class_name = name;
+    api.windows[WIDGET].iconic = true;
+    event(win32::EVENT_SYSTEM_FOREGROUND, OTHER);
     EXPECT_EQ(api.journal, std::vector<std::string>{"GetClassNameW other 32"}) << narrow(name);
   }
 }
@@ -357,29 +357,29 @@ TEST_F(DesktopLayer, TheClassNameIsAsLongAsTheCountSays) {
   };
   for (const Case& c : cases) {
     attached();
-    api.windows[kOther].class_name = c.in_buffer;
+    api.windows[OTHER].class_name = c.in_buffer;
     api.class_name_count = c.count;
-    event(win32::EVENT_SYSTEM_FOREGROUND, kOther);
+    event(win32::EVENT_SYSTEM_FOREGROUND, OTHER);
     EXPECT_EQ(api.journal.size(), c.shown ? 4u : 1u) << c.count;
   }
 }
 
 TEST_F(DesktopLayer, OnlyTheWidgetStartingToMinimiseIsUndone) {
   attached();
-  api.windows[kWidget].iconic = true;
-  event(win32::EVENT_SYSTEM_MINIMIZESTART, kWidget);
+  api.windows[WIDGET].iconic = true;
+  event(win32::EVENT_SYSTEM_MINIMIZESTART, WIDGET);
   EXPECT_EQ(api.journal,
-            (std::vector<std::string>{"IsIconic widget", "ShowWindow widget 4", kToBottom}));
+            (std::vector<std::string>{"IsIconic widget", "ShowWindow widget 4", TO_BOTTOM}));
 
   for (const auto& [event_id, hwnd] : std::vector<std::pair<std::uint32_t, Hwnd>>{
-           {win32::EVENT_SYSTEM_MINIMIZESTART, kOther},
+           {win32::EVENT_SYSTEM_MINIMIZESTART, OTHER},
            {win32::EVENT_SYSTEM_MINIMIZESTART, nullptr},
-           {0x0017, kWidget},  // EVENT_SYSTEM_MINIMIZEEND
-           {0x8005, kWidget},  // EVENT_OBJECT_FOCUS
-           {0, kWidget},
+           {0x0017, WIDGET},  // EVENT_SYSTEM_MINIMIZEEND
+           {0x8005, WIDGET},  // EVENT_OBJECT_FOCUS
+           {0, WIDGET},
        }) {
     api.journal.clear();
-    api.windows[kOther].class_name = u"Progman";
+    api.windows[OTHER].class_name = u"Progman";
     event(event_id, hwnd);
     EXPECT_EQ(api.journal, std::vector<std::string>{}) << hex(event_id);
   }
@@ -391,9 +391,9 @@ TEST(DesktopLayerBeforeAttachDeathTest, TheWinEventProcedureDoesNothing) {
   EXPECT_EXIT(
       {
         RecordingWin32 api;
-        api.windows[kOther] = {u"Progman"};
+        api.windows[OTHER] = {u"Progman"};
         on_win_event(api, nullptr, win32::EVENT_SYSTEM_MINIMIZESTART, nullptr, 0, 0, 0, 0);
-        on_win_event(api, nullptr, win32::EVENT_SYSTEM_FOREGROUND, kOther, 0, 0, 0, 0);
+        on_win_event(api, nullptr, win32::EVENT_SYSTEM_FOREGROUND, OTHER, 0, 0, 0, 0);
         const bool untouched =
             api.journal.empty() && WIDGET_HWND == nullptr && TASKBAR_CREATED_MSG == 0;
         std::exit(untouched ? 0 : 1);

@@ -42,7 +42,7 @@ struct IidCase {
 
 #define DECLARED(type) #type, type::iid
 
-const IidCase kIids[] = {
+const IidCase IIDS[] = {
     {DECLARED(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler), "4E8A3389-C9D8-4BD2-B6B5-124FEE6CC14D"},
     {DECLARED(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler), "6C4819F3-C9B7-4260-8127-C9F5BDE7F68C"},
     {DECLARED(ICoreWebView2WebMessageReceivedEventHandler), "57213F19-00E6-49FA-8E07-898EA01ECBD2"},
@@ -76,7 +76,7 @@ const IidCase kIids[] = {
 };
 
 TEST(InterfaceLayout, EveryDeclaredIdentifierIsTheTablesOne) {
-  for (const auto& entry : kIids) {
+  for (const auto& entry : IIDS) {
     EXPECT_EQ(text_of(entry.declared), entry.table) << entry.name;
   }
 }
@@ -99,7 +99,7 @@ struct SlotCase {
 
 #define SLOT(type, method, table) {#type "::" #method, slot_of(&type::method), table}
 
-const SlotCase kSlots[] = {
+const SlotCase SLOTS[] = {
     // the reading of the slots itself
     SLOT(IUnknown, AddRef, 1),
     SLOT(IUnknown, Release, 2),
@@ -220,7 +220,7 @@ const SlotCase kSlots[] = {
 };
 
 TEST(InterfaceLayout, EveryUsedMethodSitsInItsTableSlot) {
-  for (const auto& entry : kSlots) {
+  for (const auto& entry : SLOTS) {
     EXPECT_EQ(entry.declared, entry.table) << entry.method;
   }
 }

@@ -40,7 +40,7 @@ struct Case {
   std::string found_by;
 };
 
-const Case kCases[] = {
+const Case CASES[] = {
     {"machine record", {{Where::machine, STABLE_CHANNEL, L"m\\131.0.2903.146"}}, {}, false,
      L"m\\131.0.2903.146", RuntimeKind::installed, "machine record of the stable channel"},
     {"user record", {{Where::user, STABLE_CHANNEL, L"u\\130.0.2849.80"}}, {}, false, L"u\\130.0.2849.80",
@@ -130,10 +130,10 @@ TEST_P(RuntimeLocatorTest, FindsTheRuntimeTheEngineWouldUse) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RuntimeLocatorTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
+INSTANTIATE_TEST_SUITE_P(Cases, RuntimeLocatorTest, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<Case>& row) {
                            std::string name;
-                           for (const char* p = info.param.name; *p != '\0'; ++p) {
+                           for (const char* p = row.param.name; *p != '\0'; ++p) {
                              name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            }
                            return name;

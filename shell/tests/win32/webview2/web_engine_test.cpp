@@ -24,7 +24,7 @@ using testing::taken;
 
 // The program's own browser arguments, as its configuration sets them for
 // both windows.
-constexpr const char* kBrowserArguments =
+constexpr const char* BROWSER_ARGUMENTS =
     "--autoplay-policy=no-user-gesture-required "
     "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
 
@@ -53,7 +53,7 @@ class WebEngineTest : public ::testing::Test {
   }
 
   EngineRequest request() const {
-    return {"com.peloryn.desktop", kBrowserArguments, {folder_.path() / L"program", std::nullopt},
+    return {"com.peloryn.desktop", BROWSER_ARGUMENTS, {folder_.path() / L"program", std::nullopt},
             folder_.path() / L"local\\com.peloryn.desktop\\WebView2"};
   }
 
@@ -91,7 +91,7 @@ TEST_F(WebEngineTest, TheRuntimeGetsTheProgramsArgumentsVersionAndProfileFolder)
   EXPECT_EQ(stand_in->environments_requested(), 1);
   EXPECT_TRUE(stand_in->check_running_instance());
   EXPECT_EQ(stand_in->runtime_type(), 0);  // installed
-  EXPECT_EQ(taken(stand_in->browser_arguments()), wide(kBrowserArguments));
+  EXPECT_EQ(taken(stand_in->browser_arguments()), wide(BROWSER_ARGUMENTS));
   EXPECT_EQ(taken(stand_in->target_version()), L"143.0.3650.58");
   EXPECT_EQ(taken(stand_in->user_data_folder()), request().user_data.wstring());
   EXPECT_TRUE(std::filesystem::is_directory(request().user_data));
@@ -129,7 +129,7 @@ struct FailureCase {
   const char* words;
 };
 
-const FailureCase kFailures[] = {
+const FailureCase FAILURES[] = {
     {"profile in use with other options", true, HRESULT_FROM_WIN32(ERROR_INVALID_STATE), "same web view profile"},
     {"runtime removed", true, HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED), "has been removed"},
     {"profile folder not writable", false, E_ACCESSDENIED, "cannot be created"},
@@ -138,7 +138,7 @@ const FailureCase kFailures[] = {
 
 TEST_F(WebEngineTest, ARuntimeThatRefusesIsAnsweredInWords) {
   const auto dll = register_for_user();
-  for (const auto& c : kFailures) {
+  for (const auto& c : FAILURES) {
     SCOPED_TRACE(c.name);
     // The stand-in is loaded by the first start; keep it loaded meanwhile.
     Outcome first;

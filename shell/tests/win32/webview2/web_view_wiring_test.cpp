@@ -30,10 +30,10 @@ namespace {
 
 using testing::taken;
 
-const std::string kPolicy =
+const std::string POLICY =
     "default-src 'self'; script-src 'self' 'sha256-one' 'sha256-two' 'sha256-three' 'sha256-four' 'sha256-five'; "
     "media-src 'self'";
-const std::map<std::string, Asset> kAssets = {
+const std::map<std::string, Asset> ASSETS = {
     {"/index.html", {{'<', 'h', 't', 'm', 'l', '>'}, "text/html"}},
     {"/js/core.js", {{'e', 'x', 'p', 'o', 'r', 't', ';'}, "text/javascript"}},
     {"/sounds/chime.wav", {{'R', 'I', 'F', 'F', 0, 1, 2}, ""}},
@@ -42,10 +42,10 @@ const std::map<std::string, Asset> kAssets = {
 AppContext app_context() {
   AppContext context;
   context.identifier = "com.peloryn.desktop";
-  context.content_security_policy = kPolicy;
+  context.content_security_policy = POLICY;
   context.assets = [](std::string_view path) -> std::optional<Asset> {
-    const auto it = kAssets.find(std::string(path));
-    if (it == kAssets.end()) return std::nullopt;
+    const auto it = ASSETS.find(std::string(path));
+    if (it == ASSETS.end()) return std::nullopt;
     return it->second;
   };
   context.permits = [](std::string_view label, std::string_view operation) {
@@ -162,15 +162,15 @@ TEST_F(WiredViewTest, ThePagesComeFromTheAssetsWithTheirTypeAndThePolicy) {
     ASSERT_EQ(response->get_ReasonPhrase(&reason), S_OK);
     EXPECT_EQ(taken(reason), c.status == 200 ? L"OK" : L"Not Found");
     EXPECT_EQ(header(response.Get(), L"Content-Type"), std::optional<std::wstring>(c.type));
-    EXPECT_EQ(header(response.Get(), L"Content-Security-Policy"), std::optional<std::wstring>(wide(kPolicy)));
-    const std::vector<std::uint8_t> expected = c.asset ? kAssets.at(c.asset).bytes : std::vector<std::uint8_t>{};
+    EXPECT_EQ(header(response.Get(), L"Content-Security-Policy"), std::optional<std::wstring>(wide(POLICY)));
+    const std::vector<std::uint8_t> expected = c.asset ? ASSETS.at(c.asset).bytes : std::vector<std::uint8_t>{};
     EXPECT_EQ(content_of(response.Get()), expected);
   }
   // The engine hands the handler normalised addresses; the origin check
   // itself also takes them as written.
   const auto written = answer_resource("https://APP.peloryn.invalid:443/index.html", context_);
   EXPECT_EQ(written.status, 200);
-  EXPECT_EQ(written.body, kAssets.at("/index.html").bytes);
+  EXPECT_EQ(written.body, ASSETS.at("/index.html").bytes);
 }
 
 TEST_F(WiredViewTest, OnlyThePagesOriginIsShownAndNoWindowOpens) {
@@ -216,7 +216,7 @@ std::vector<nlohmann::json> posted(stand_in::StandInEngine& engine) {
 class BridgeTest : public WiredViewTest {
  protected:
   void connect(const std::string& label) {
-    registrations_.order = {std::string(registration::commands)};
+    registrations_.order = {std::string(registration::COMMANDS)};
     registrations_.commands = [](App&, CommandCall& call) {
       if (call.name != "echo") return false;
       call.responder->resolve({{"label", call.window_label}, {"args", call.args}});
@@ -249,7 +249,7 @@ class BridgeTest : public WiredViewTest {
   std::shared_ptr<PageChannel> channel_;
 };
 
-constexpr const wchar_t* kOwnPage = L"https://app.peloryn.invalid/index.html";
+constexpr const wchar_t* OWN_PAGE = L"https://app.peloryn.invalid/index.html";
 
 TEST_F(BridgeTest, EveryDocumentGetsTheBridgeScriptOfItsWindow) {
   connect("widget");
@@ -263,8 +263,8 @@ TEST_F(BridgeTest, EveryDocumentGetsTheBridgeScriptOfItsWindow) {
 
 TEST_F(BridgeTest, ACommandIsAnsweredWithItsIdAndValue) {
   connect("widget");
-  call_from(*stand_in_, kOwnPage, {{"id", 1}, {"command", "echo"}, {"args", {{"x", 1}}}});
-  call_from(*stand_in_, kOwnPage, {{"id", 2}, {"command", "nope"}, {"args", nlohmann::json::object()}});
+  call_from(*stand_in_, OWN_PAGE, {{"id", 1}, {"command", "echo"}, {"args", {{"x", 1}}}});
+  call_from(*stand_in_, OWN_PAGE, {{"id", 2}, {"command", "nope"}, {"args", nlohmann::json::object()}});
   ASSERT_TRUE(answered(2));
   const auto messages = posted(*stand_in_);
   EXPECT_EQ(messages[0], (nlohmann::json{{"id", 1}, {"ok", true}, {"value", {{"label", "widget"}, {"args", {{"x", 1}}}}}}));
@@ -273,7 +273,7 @@ TEST_F(BridgeTest, ACommandIsAnsweredWithItsIdAndValue) {
 
 TEST_F(BridgeTest, AShellOperationNeedsTheLabelsGrant) {
   connect("widget");
-  call_from(*stand_in_, kOwnPage, {{"id", 1}, {"command", "window:start_dragging"}});
+  call_from(*stand_in_, OWN_PAGE, {{"id", 1}, {"command", "window:start_dragging"}});
   ASSERT_TRUE(answered(1));
   EXPECT_EQ(drags_, 1);
   EXPECT_EQ(posted(*stand_in_)[0], (nlohmann::json{{"id", 1}, {"ok", true}, {"value", nullptr}}));
@@ -281,7 +281,7 @@ TEST_F(BridgeTest, AShellOperationNeedsTheLabelsGrant) {
 
 TEST_F(BridgeTest, AWindowWithoutTheGrantIsRefused) {
   connect("intruder");
-  call_from(*stand_in_, kOwnPage, {{"id", 3}, {"command", "window:start_dragging"}});
+  call_from(*stand_in_, OWN_PAGE, {{"id", 3}, {"command", "window:start_dragging"}});
   ASSERT_TRUE(answered(1));
   EXPECT_EQ(drags_, 0);
   EXPECT_EQ(posted(*stand_in_)[0],
@@ -299,7 +299,7 @@ TEST_F(BridgeTest, ADocumentOfAnotherOriginGetsNoAnswerAndCallsNothing) {
     call_from(*stand_in_, source, {{"id", 2}, {"command", "echo"}});
   }
   // A call of the own page afterwards is answered: nothing before it was.
-  call_from(*stand_in_, kOwnPage, {{"id", 9}, {"command", "window:start_dragging"}});
+  call_from(*stand_in_, OWN_PAGE, {{"id", 9}, {"command", "window:start_dragging"}});
   ASSERT_TRUE(answered(1));
   app_->run_until_idle();
   EXPECT_EQ(stand_in_->posted_count(), 1);
@@ -309,11 +309,11 @@ TEST_F(BridgeTest, ADocumentOfAnotherOriginGetsNoAnswerAndCallsNothing) {
 
 TEST_F(BridgeTest, MalformedCallsAreAnsweredWhenTheyCanBeAndOtherwiseDropped) {
   connect("widget");
-  call_from(*stand_in_, kOwnPage, {{"id", 7}});                                      // no command
-  call_from(*stand_in_, kOwnPage, {{"id", 8}, {"command", "echo"}, {"args", 5}});    // args not an object
-  call_from(*stand_in_, kOwnPage, {{"command", "echo"}});                            // no id: nowhere to answer
-  stand_in_->post_from_page(kOwnPage, L"{\"id\":4,\"command\":\"echo\"}");           // an object, not the bridge's text
-  stand_in_->post_from_page(kOwnPage, L"\"not json\"");
+  call_from(*stand_in_, OWN_PAGE, {{"id", 7}});                                      // no command
+  call_from(*stand_in_, OWN_PAGE, {{"id", 8}, {"command", "echo"}, {"args", 5}});    // args not an object
+  call_from(*stand_in_, OWN_PAGE, {{"command", "echo"}});                            // no id: nowhere to answer
+  stand_in_->post_from_page(OWN_PAGE, L"{\"id\":4,\"command\":\"echo\"}");           // an object, not the bridge's text
+  stand_in_->post_from_page(OWN_PAGE, L"\"not json\"");
   ASSERT_TRUE(answered(2));
   app_->run_until_idle();
   const auto messages = posted(*stand_in_);
@@ -337,7 +337,7 @@ TEST_F(BridgeTest, AnAnswerAfterTheWindowIsGoneIsDropped) {
     later = call.responder;
     return true;
   };
-  call_from(*stand_in_, kOwnPage, {{"id", 1}, {"command", "slow"}});
+  call_from(*stand_in_, OWN_PAGE, {{"id", 1}, {"command", "slow"}});
   ASSERT_TRUE(later);
   channel_.reset();  // the window closed
   later->resolve(nlohmann::json(1));

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The written style: clang-format (.clang-format) on every C++ file,
+# clang-tidy (.clang-tidy) on the program's and the shell's sources of the
+# compile database in build/ (scripts/build.sh makes it; the generated
+# sources and what only a Windows compiler can read are not in it), and
+# ESLint (eslint.config.js) on the pages' scripts, the service and the tests.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+jobs=${PELORYN_JOBS:-$(nproc)}
+started=$SECONDS
+
+git ls-files -z -- '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run -Werror
+echo "clang-format: $((SECONDS - started)) s"
+
+tidy_started=$SECONDS
+[ -f build/compile_commands.json ] || bash scripts/build.sh
+# The sources only: the headers they include are checked with them.
+# Clang 16's, since clang 14 cannot read GCC 12's std::source_location.
+run-clang-tidy-16 -clang-tidy-binary clang-tidy-16 -p build -j "$jobs" -quiet "^$root/(desktop|shell)/(src|tools)/" >build/clang-tidy.log 2>&1 || {
+  grep -E -A4 '(warning|error):' build/clang-tidy.log | head -200
+  echo "clang-tidy: FAILED (all of it in build/clang-tidy.log)" >&2
+  exit 1
+}
+echo "clang-tidy: $((SECONDS - tidy_started)) s"
+
+[ -x node_modules/.bin/eslint ] || npm ci --no-audit --no-fund --loglevel=error
+node_modules/.bin/eslint src/js service test
+echo "lint stage: $((SECONDS - started)) s"

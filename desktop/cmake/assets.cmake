@@ -1,6 +1,6 @@
 # The embedded asset table: peloryn_asset_gen (a host program) turns the 32
 # files of the web front end into asset_table.cpp in the build folder, which
-# goes into peloryn_native. Nothing of src/ is read at run time. The string
+# goes into the config library. Nothing of src/ is read at run time. The string
 # tables come with the platform's wording (cmake/i18n_wording.cmake).
 
 # A cross build imports the generator of a native build (PELORYN_HOST_TOOLS).
@@ -46,4 +46,4 @@ add_custom_command(
   DEPENDS $<TARGET_FILE:peloryn_asset_gen> ${asset_inputs} ${asset_tables} ${PELORYN_WINDOW_ICON}
   COMMENT "Compressing the web front end into the asset table"
   VERBATIM)
-target_sources(peloryn_native PRIVATE ${asset_table})
+target_sources(config PRIVATE ${asset_table})

@@ -4,7 +4,7 @@
 # the pages and the native side can never drift apart.
 #
 # This file has two roles. Included from desktop/CMakeLists.txt it adds the
-# build step to peloryn_native; run with `cmake -P` it is that build step
+# build step to the string_tables library; run with `cmake -P` it is that build step
 # (inputs: PELORYN_I18N_DIR, PELORYN_I18N_OUT, PELORYN_I18N_LANGS).
 
 if(CMAKE_SCRIPT_MODE_FILE)
@@ -62,7 +62,7 @@ add_custom_command(
   DEPENDS ${i18n_inputs} ${CMAKE_CURRENT_LIST_FILE}
   COMMENT "Embedding the string tables"
   VERBATIM)
-target_sources(peloryn_native PRIVATE ${PELORYN_TRANSLATION_SOURCES_CPP})
+target_sources(string_tables PRIVATE ${PELORYN_TRANSLATION_SOURCES_CPP})
 
 # The build-once test under ThreadSanitizer: only the string tables and the
 # test, so the sanitizer build stays small. Built on request only

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "win32_window.h"
+#include "app_state/app_state.h"
 #include "desktop_layer/win32_api.h"
 #include "desktop_layer/win32_backdrop.h"
-#include "lib/app_state.h"
-#include "lib/apply_settings.h"
+#include "lib/backdrop.h"
 #include "peloryn/shell/headless.h"
+#include "win32_window.h"
 
 namespace peloryn {
 namespace {

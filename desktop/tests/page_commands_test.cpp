@@ -2,7 +2,7 @@
 // them, on the headless backend with the real service client against a
 // local server.
 
-#include "lib/commands.h"
+#include "commands/commands.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // The widget backdrop follows the clock choice: see-through while the
 // classic clock is off. `vibrancy` records what the window really got.
 
+#include "lib/backdrop.h"
+
 #include <memory>
 #include <mutex>
 
+#include "app_state/app_state.h"
+#include "config/app_config.h"
 #include "desktop_layer/win32_backdrop.h"
-#include "lib/app_state.h"
-#include "lib/apply_settings.h"
-#include "lib/events.h"
-#include "lib/setup.h"
 #include "peloryn/shell/app.h"
 
 namespace peloryn {

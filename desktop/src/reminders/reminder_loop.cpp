@@ -1,13 +1,13 @@
 #include <chrono>
 #include <thread>
 
-#include "data/data.h"
-#include "lib/app_state.h"
-#include "lib/events.h"
+#include "app_state/app_state.h"
+#include "app_state/events.h"
 #include "peloryn/shell/app.h"
 #include "peloryn/shell/fatal.h"
 #include "reminders/reminders.h"
 #include "reminders/scheduler.h"
+#include "service_client/service_client.h"
 
 namespace peloryn {
 namespace {

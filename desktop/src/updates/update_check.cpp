@@ -1,10 +1,10 @@
 #include <chrono>
 
-#include "data/data.h"
-#include "lib/app_state.h"
-#include "lib/events.h"
+#include "app_state/app_state.h"
+#include "app_state/events.h"
 #include "peloryn/shell/app.h"
 #include "peloryn/shell/fatal.h"
+#include "service_client/service_client.h"
 #include "string_tables/string_tables.h"
 #include "updates/updates.h"
 

@@ -8,7 +8,6 @@
 #include "app_state/app_state.h"
 #include "config/app_config.h"
 #include "peloryn/shell/app.h"
-#include "peloryn/shell/fatal.h"
 #include "string_tables/string_tables.h"
 
 namespace peloryn {
@@ -24,8 +23,7 @@ void bring_forward(shell::App& app, shell::Window& window, std::string_view sect
 }
 
 std::string setup_title(shell::App& app) {
-  const auto state = app.state<AppState>();
-  if (!state) shell::fatal("state not managed: AppState");
+  const auto state = managed_app_state(app);
   std::lock_guard lock(state->settings_mutex);
   return translate(state->settings.lang, "app", "setupTitle");
 }

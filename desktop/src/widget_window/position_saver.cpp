@@ -4,17 +4,14 @@
 
 #include "app_state/app_state.h"
 #include "peloryn/shell/app.h"
-#include "peloryn/shell/fatal.h"
 #include "settings_model/settings_file.h"
 #include "widget_window/position_saver.h"
 
 namespace peloryn {
 
 void save_current_settings(shell::App& app) {
-  const auto state = app.state<AppState>();
-  if (!state) shell::fatal("the position saver found no AppState");
   // Nobody waits for this save; the position stays in memory when it fails.
-  (void)write_settings(app.paths(), state->clone_settings());
+  (void)write_settings(app.paths(), managed_app_state(app)->clone_settings());
 }
 
 void debounced_save(shell::App& app) {

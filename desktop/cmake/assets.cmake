@@ -1,4 +1,4 @@
-# The embedded asset table: peloryn_asset_gen (a host program) turns the 32
+# The embedded asset table: peloryn_asset_gen (a host program) turns the
 # files of the web front end into asset_table.cpp in the build folder, which
 # goes into the config library. Nothing of src/ is read at run time. The string
 # tables come with the platform's wording (cmake/i18n_wording.cmake).

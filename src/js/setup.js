@@ -9,7 +9,7 @@ import {
 import { CREDITS } from './credits.js';
 
 const LANGS = Object.freeze(['en', 'fr', 'de', 'nl', 'tr', 'ar', 'ur', 'sv', 'da']);
-// The nineteen fields of the settings record.
+// The fields of the settings record.
 const FIELDS = Object.freeze([
   'city', 'school', 'method', 'asr', 'lang', 'notify', 'adhan', 'sound', 'prayers', 'jumuah',
   'quiet', 'clock', 'size', 'theme', 'hour12', 'autostart', 'autoUpdate', 'expanded', 'pos',

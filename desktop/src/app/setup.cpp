@@ -41,7 +41,8 @@ void start_reminder_thread(shell::App& app) {
   }
 }
 
-// Steps 11 to 15: what follows a built tray.
+// What follows a built tray: the start-at-login entry, the city step of a
+// first start, the refresh, the reminders and the update check.
 void finish_setup(shell::App& app, const Settings& settings) {
   sync_autostart(app, settings.autostart);
   if (!settings.city) open_setup_window(app, "city");

@@ -7,7 +7,7 @@
 #include "peloryn/shell/commands.h"
 #include "peloryn/shell/context.h"
 namespace peloryn {
-// The seven registrations, in their order, with the given handler and hook.
+// The registrations of the program, in their order, with the given handler and hook.
 void register_app(shell::Builder& builder, shell::CommandHandler commands, shell::SetupHook setup);
 // Runs `build` on a thread of its own with an 8 MiB stack and hands back its result.
 shell::AppContext build_on_large_stack(const std::function<shell::AppContext()>& build);

@@ -1,7 +1,7 @@
-// The one command dispatcher: exact names, five inline commands on the main
-// thread, seven moved into detached tasks. The four that ask the service run
-// on the runtime's blocking workers, so that a service that never answers
-// can't hold up the other commands.
+// The one command dispatcher: exact names; the quick commands run inline on
+// the main thread, the others move into detached tasks. Those that ask the
+// service run on the runtime's blocking workers, so that a service that
+// never answers can't hold up the other commands.
 
 #include "commands/commands.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The bodies of the twelve page commands. Each reads its own arguments and
+// The bodies of the page commands. Each reads its own arguments and
 // answers a JSON value or an error text; the dispatcher decides the thread.
 
 #include <nlohmann/json.hpp>

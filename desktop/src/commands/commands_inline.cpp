@@ -1,4 +1,4 @@
-// The five commands answered on the main thread.
+// The commands answered on the main thread.
 
 #include <mutex>
 

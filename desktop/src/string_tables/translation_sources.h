@@ -1,5 +1,5 @@
 #pragma once
-// The nine embedded table texts, in the order of LANGS. The definition is
+// The embedded table texts, in the order of LANGS. The definition is
 // generated at build time from src/i18n/*.json (desktop/cmake/translations.cmake).
 
 #include <array>

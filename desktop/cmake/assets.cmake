@@ -13,12 +13,13 @@ if(NOT CMAKE_CROSSCOMPILING)
 endif()
 
 set(PELORYN_FRONTEND_DIR ${PROJECT_SOURCE_DIR}/src)
+list(TRANSFORM PELORYN_I18N_LANGS PREPEND i18n/ OUTPUT_VARIABLE asset_string_tables)
+list(TRANSFORM asset_string_tables APPEND .json)
 set(PELORYN_ASSET_FILES
   index.html setup.html
   js/core.js js/widget.js js/clock.js js/setup.js js/credits.js
   css/fonts.css css/widget.css css/setup.css
-  i18n/en.json i18n/fr.json i18n/de.json i18n/nl.json i18n/tr.json
-  i18n/ar.json i18n/ur.json i18n/sv.json i18n/da.json
+  ${asset_string_tables}
   fonts/marcellus-latin-400-normal.woff2
   fonts/source-sans-3-latin-400-normal.woff2
   fonts/source-sans-3-latin-600-normal.woff2

@@ -19,7 +19,7 @@ if(PELORYN_FUZZ)
                                ${settings_fuzz_sources})
   target_include_directories(settings_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                    ${PROJECT_SOURCE_DIR}/shell/include)
-  target_link_libraries(settings_fuzz PRIVATE nlohmann_json::nlohmann_json)
+  target_link_libraries(settings_fuzz PRIVATE i18n_languages nlohmann_json::nlohmann_json)
   target_compile_options(settings_fuzz PRIVATE ${fuzz_flags})
   target_link_options(settings_fuzz PRIVATE ${fuzz_flags})
 
@@ -33,7 +33,7 @@ if(PELORYN_FUZZ)
                            ${settings_fuzz_sources})
   target_include_directories(data_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                ${PROJECT_SOURCE_DIR}/shell/include)
-  target_link_libraries(data_fuzz PRIVATE nlohmann_json::nlohmann_json CURL::libcurl)
+  target_link_libraries(data_fuzz PRIVATE i18n_languages nlohmann_json::nlohmann_json CURL::libcurl)
   target_compile_definitions(data_fuzz PRIVATE PELORYN_BASE_URL="http://127.0.0.1:1"
                                                PELORYN_VERSION="${PROJECT_VERSION}")
   target_compile_options(data_fuzz PRIVATE ${fuzz_flags})

@@ -44,8 +44,6 @@ ${rows}};
   return()
 endif()
 
-# The order of LANGS.
-set(PELORYN_I18N_LANGS en fr de nl tr ar ur sv da)
 set(PELORYN_I18N_DIR ${PELORYN_I18N_TABLES_DIR}/i18n)
 set(PELORYN_TRANSLATION_SOURCES_CPP ${CMAKE_CURRENT_BINARY_DIR}/generated/translation_sources.cpp)
 
@@ -74,7 +72,7 @@ file(GLOB string_table_sources CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/desktop/src/string_tables/*.cpp)
 target_sources(string_tables_tsan_test PRIVATE ${string_table_sources})
 target_include_directories(string_tables_tsan_test PRIVATE ${PROJECT_SOURCE_DIR}/desktop/src)
-target_link_libraries(string_tables_tsan_test PRIVATE
+target_link_libraries(string_tables_tsan_test PRIVATE i18n_languages
   nlohmann_json::nlohmann_json GTest::gtest_main Threads::Threads)
 target_compile_definitions(string_tables_tsan_test PRIVATE
   PELORYN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELORYN_BINARY_DIR="${PROJECT_BINARY_DIR}"

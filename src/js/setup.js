@@ -8,6 +8,8 @@ import {
 } from './core.js';
 import { CREDITS } from './credits.js';
 
+// The list of src/i18n/languages.json, which a page cannot read before it
+// starts; a unit test holds the two the same.
 const LANGS = Object.freeze(['en', 'fr', 'de', 'nl', 'tr', 'ar', 'ur', 'sv', 'da']);
 // The fields of the settings record.
 const FIELDS = Object.freeze([

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "i18n_languages.h"
+
 namespace peloryn {
 
 struct TranslationSource {
@@ -13,7 +15,7 @@ struct TranslationSource {
   std::string_view text;
 };
 
-inline constexpr std::size_t TRANSLATION_SOURCES_COUNT = 9;
+inline constexpr std::size_t TRANSLATION_SOURCES_COUNT = LANGS.size();
 
 extern const std::array<TranslationSource, TRANSLATION_SOURCES_COUNT> TRANSLATION_SOURCES;
 

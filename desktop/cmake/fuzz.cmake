@@ -10,7 +10,8 @@ if(PELORYN_FUZZ)
        ${CMAKE_CURRENT_SOURCE_DIR}/src/settings_model/*.cpp)
   # settings.json is read through the shared JSON reader and replaced
   # through the shell's file services; the rest of the shell is left out.
-  list(APPEND settings_fuzz_sources ${PROJECT_SOURCE_DIR}/shell/src/core/json_reader.cpp
+  list(APPEND settings_fuzz_sources ${CMAKE_CURRENT_SOURCE_DIR}/src/file_replace/write_then_replace.cpp
+                                    ${PROJECT_SOURCE_DIR}/shell/src/core/json_reader.cpp
                                     ${PROJECT_SOURCE_DIR}/shell/src/posix/files.cpp)
   set(fuzz_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
                  -fno-omit-frame-pointer)

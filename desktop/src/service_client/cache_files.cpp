@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "file_replace/write_then_replace.h"
 #include "peloryn/json_reader.h"
 #include "peloryn/shell/platform.h"
 #include "service_client/service_client.h"
@@ -117,21 +118,8 @@ void write_cache_file(const std::filesystem::path& path, const nlohmann::json& v
 }
 
 void write_cache_text(const std::filesystem::path& path, std::string_view text) {
-  const auto temporary = temporary_path_beside(path);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return;
-    }
-  }
-  if (!shell::replace_file(temporary, path)) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-  }
+  // A cache file that could not be written is fetched again next time.
+  (void)write_then_replace(temporary_path_beside(path), path, text, FailedTemporary::remove);
 }
 
 }  // namespace peloryn

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <random>
 
-#include "data/data.h"
+#include "service_client/service_client.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-# The embedded asset table: peloryn_asset_gen (a host program) turns the 32
+# The embedded asset table: peloryn_asset_gen (a host program) turns the
 # files of the web front end into asset_table.cpp in the build folder, which
-# goes into peloryn_native. Nothing of src/ is read at run time. The string
+# goes into the config library. Nothing of src/ is read at run time. The string
 # tables come with the platform's wording (cmake/i18n_wording.cmake).
 
 # A cross build imports the generator of a native build (PELORYN_HOST_TOOLS).
@@ -13,12 +13,13 @@ if(NOT CMAKE_CROSSCOMPILING)
 endif()
 
 set(PELORYN_FRONTEND_DIR ${PROJECT_SOURCE_DIR}/src)
+list(TRANSFORM PELORYN_I18N_LANGS PREPEND i18n/ OUTPUT_VARIABLE asset_string_tables)
+list(TRANSFORM asset_string_tables APPEND .json)
 set(PELORYN_ASSET_FILES
   index.html setup.html
   js/core.js js/widget.js js/clock.js js/setup.js js/credits.js
   css/fonts.css css/palette.css css/widget.css css/setup.css
-  i18n/en.json i18n/fr.json i18n/de.json i18n/nl.json i18n/tr.json
-  i18n/ar.json i18n/ur.json i18n/sv.json i18n/da.json
+  ${asset_string_tables}
   fonts/marcellus-latin-400-normal.woff2
   fonts/source-sans-3-latin-400-normal.woff2
   fonts/source-sans-3-latin-600-normal.woff2
@@ -46,4 +47,4 @@ add_custom_command(
   DEPENDS $<TARGET_FILE:peloryn_asset_gen> ${asset_inputs} ${asset_tables} ${PELORYN_WINDOW_ICON}
   COMMENT "Compressing the web front end into the asset table"
   VERBATIM)
-target_sources(peloryn_native PRIVATE ${asset_table})
+target_sources(config PRIVATE ${asset_table})

@@ -8,11 +8,10 @@ if(PELORYN_FUZZ)
   endif()
   file(GLOB settings_fuzz_sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/src/settings_model/*.cpp)
-  # The saver needs the shell; the readers and writers don't.
-  list(FILTER settings_fuzz_sources EXCLUDE REGEX "/position_saver[^/]*\\.cpp$")
   # settings.json is read through the shared JSON reader and replaced
   # through the shell's file services; the rest of the shell is left out.
-  list(APPEND settings_fuzz_sources ${PROJECT_SOURCE_DIR}/shell/src/core/json_reader.cpp
+  list(APPEND settings_fuzz_sources ${CMAKE_CURRENT_SOURCE_DIR}/src/file_replace/write_then_replace.cpp
+                                    ${PROJECT_SOURCE_DIR}/shell/src/core/json_reader.cpp
                                     ${PROJECT_SOURCE_DIR}/shell/src/posix/files.cpp)
   set(fuzz_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
                  -fno-omit-frame-pointer)
@@ -21,19 +20,23 @@ if(PELORYN_FUZZ)
                                ${settings_fuzz_sources})
   target_include_directories(settings_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                    ${PROJECT_SOURCE_DIR}/shell/include)
-  target_link_libraries(settings_fuzz PRIVATE nlohmann_json::nlohmann_json)
+  target_link_libraries(settings_fuzz PRIVATE i18n_languages nlohmann_json::nlohmann_json)
   target_compile_options(settings_fuzz PRIVATE ${fuzz_flags})
   target_link_options(settings_fuzz PRIVATE ${fuzz_flags})
 
-  # The service environment reads the application; the fuzzer needs none.
-  file(GLOB data_fuzz_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/data/*.cpp)
-  list(FILTER data_fuzz_sources EXCLUDE REGEX "/service_env\\.cpp$")
+  # The service environment reads the application and the refresh runs in
+  # it; the fuzzer needs neither.
+  file(GLOB data_fuzz_sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/src/service_client/*.cpp)
+  list(FILTER data_fuzz_sources EXCLUDE REGEX "/(service_env|refresh)\\.cpp$")
+  list(APPEND data_fuzz_sources ${CMAKE_CURRENT_SOURCE_DIR}/src/config/base_url.cpp)
   add_executable(data_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/data_fuzz.cpp ${data_fuzz_sources}
                            ${settings_fuzz_sources})
   target_include_directories(data_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                ${PROJECT_SOURCE_DIR}/shell/include)
-  target_link_libraries(data_fuzz PRIVATE nlohmann_json::nlohmann_json CURL::libcurl)
-  target_compile_definitions(data_fuzz PRIVATE PELORYN_BASE_URL="http://127.0.0.1:1")
+  target_link_libraries(data_fuzz PRIVATE i18n_languages nlohmann_json::nlohmann_json CURL::libcurl)
+  target_compile_definitions(data_fuzz PRIVATE PELORYN_BASE_URL="http://127.0.0.1:1"
+                                               PELORYN_VERSION="${PROJECT_VERSION}")
   target_compile_options(data_fuzz PRIVATE ${fuzz_flags})
   target_link_options(data_fuzz PRIVATE ${fuzz_flags})
 endif()

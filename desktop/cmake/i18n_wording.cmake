@@ -47,7 +47,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 set(wording_sources ${PROJECT_SOURCE_DIR}/src/i18n)
-set(wording_langs en fr de nl tr ar ur sv da)
+set(wording_langs ${PELORYN_I18N_LANGS})
 list(TRANSFORM wording_langs PREPEND ${wording_sources}/ OUTPUT_VARIABLE wording_inputs)
 list(TRANSFORM wording_inputs APPEND .json)
 string(REPLACE ";" "," wording_lang_arg "${wording_langs}")

@@ -4,7 +4,7 @@
 # the pages and the native side can never drift apart.
 #
 # This file has two roles. Included from desktop/CMakeLists.txt it adds the
-# build step to peloryn_native; run with `cmake -P` it is that build step
+# build step to the string_tables library; run with `cmake -P` it is that build step
 # (inputs: PELORYN_I18N_DIR, PELORYN_I18N_OUT, PELORYN_I18N_LANGS).
 
 if(CMAKE_SCRIPT_MODE_FILE)
@@ -44,8 +44,6 @@ ${rows}};
   return()
 endif()
 
-# The order of LANGS.
-set(PELORYN_I18N_LANGS en fr de nl tr ar ur sv da)
 set(PELORYN_I18N_DIR ${PELORYN_I18N_TABLES_DIR}/i18n)
 set(PELORYN_TRANSLATION_SOURCES_CPP ${CMAKE_CURRENT_BINARY_DIR}/generated/translation_sources.cpp)
 
@@ -62,7 +60,7 @@ add_custom_command(
   DEPENDS ${i18n_inputs} ${CMAKE_CURRENT_LIST_FILE}
   COMMENT "Embedding the string tables"
   VERBATIM)
-target_sources(peloryn_native PRIVATE ${PELORYN_TRANSLATION_SOURCES_CPP})
+target_sources(string_tables PRIVATE ${PELORYN_TRANSLATION_SOURCES_CPP})
 
 # The build-once test under ThreadSanitizer: only the string tables and the
 # test, so the sanitizer build stays small. Built on request only
@@ -75,7 +73,7 @@ file(GLOB string_table_sources CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/desktop/src/string_tables/*.cpp)
 target_sources(string_tables_tsan_test PRIVATE ${string_table_sources})
 target_include_directories(string_tables_tsan_test PRIVATE ${PROJECT_SOURCE_DIR}/desktop/src)
-target_link_libraries(string_tables_tsan_test PRIVATE
+target_link_libraries(string_tables_tsan_test PRIVATE i18n_languages
   nlohmann_json::nlohmann_json GTest::gtest_main Threads::Threads)
 target_compile_definitions(string_tables_tsan_test PRIVATE
   PELORYN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELORYN_BINARY_DIR="${PROJECT_BINARY_DIR}"

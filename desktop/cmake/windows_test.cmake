@@ -6,7 +6,7 @@ if(WIN32 AND BUILD_TESTING)
   target_include_directories(windows_test PRIVATE
     ${PROJECT_SOURCE_DIR}/shell/src/win32/platform ${PROJECT_SOURCE_DIR}/test/native
     ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  target_link_libraries(windows_test PRIVATE peloryn_native shell_platform
+  target_link_libraries(windows_test PRIVATE app shell_platform
                                              GTest::gtest_main GTest::gmock)
   peloryn_windows_resources(windows_test ICON ${CMAKE_CURRENT_SOURCE_DIR}/icons/icon.ico)
   add_test(NAME windows_test COMMAND windows_test)

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string_view>
 
-#include "data/data.h"
 #include "peloryn/json_reader.h"
+#include "service_client/service_client.h"
 
 namespace {
 

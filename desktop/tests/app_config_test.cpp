@@ -10,7 +10,7 @@
 
 #include "config/app_config.h"
 #include "config/assets.h"
-#include "data/data.h"
+#include "service_client/service_client.h"
 
 namespace peloryn {
 namespace {

@@ -17,13 +17,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/setup.h"
+#include "app/startup.h"
+#include "app_state/app_state.h"
+#include "commands/commands.h"
 #include "config/app_config.h"
-#include "data/data.h"
-#include "lib/app_state.h"
-#include "lib/commands.h"
-#include "lib/setup.h"
-#include "lib/startup.h"
 #include "peloryn/shell/headless.h"
+#include "service_client/service_client.h"
 #include "temp_folder.h"
 #include "test_http_server.h"
 

@@ -1,7 +1,7 @@
 // The apply path on the headless backend, with the real tray menu, the
 // settings file in a temporary folder and the refresh against a local server.
 
-#include "lib/apply_settings.h"
+#include "settings_apply/apply_settings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

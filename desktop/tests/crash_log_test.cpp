@@ -1,4 +1,4 @@
-#include "lib/crash_log.h"
+#include "app/crash_log.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 
 #include <fstream>
 
-#include "data/data.h"
 #include "peloryn/json_reader.h"
+#include "service_client/service_client.h"
 #include "temp_folder.h"
 #include "test_http_server.h"
 

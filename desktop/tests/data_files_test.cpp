@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "data/data.h"
+#include "service_client/service_client.h"
 #include "temp_folder.h"
 
 namespace peloryn {

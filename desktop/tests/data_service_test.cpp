@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "data/data.h"
+#include "service_client/service_client.h"
 #include "temp_folder.h"
 #include "test_http_server.h"
 

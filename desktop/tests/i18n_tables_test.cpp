@@ -1,4 +1,4 @@
-// The nine string tables of src/i18n as files: their form, their members and
+// The string tables of src/i18n as files: their form, their members and
 // that every language carries the same keys and placeholders as English.
 
 #include <fstream>

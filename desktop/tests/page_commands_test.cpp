@@ -1,8 +1,8 @@
-// The command dispatcher and the twelve commands, called as a page calls
+// The command dispatcher and every command, called as a page calls
 // them, on the headless backend with the real service client against a
 // local server.
 
-#include "lib/commands.h"
+#include "commands/commands.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "config/app_config.h"
-#include "lib/setup.h"
 #include "peloryn/shell/headless.h"
 #include "settings_model/settings_model.h"
+#include "widget_window/place_widget.h"
 
 namespace peloryn {
 namespace {

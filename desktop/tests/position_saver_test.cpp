@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/app_state.h"
+#include "app_state/app_state.h"
 #include "peloryn/shell/headless.h"
-#include "settings_model/position_saver.h"
 #include "settings_model/settings_file.h"
+#include "widget_window/position_saver.h"
 
 namespace peloryn {
 namespace {

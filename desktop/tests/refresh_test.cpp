@@ -1,7 +1,7 @@
 // The cache refresh on the headless backend with the real service client
 // against a local server, the cache in a temporary folder and "now" pinned.
 
-#include "lib/refresh.h"
+#include "service_client/refresh.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -8,10 +8,10 @@
 #include <functional>
 
 #include "app_fixture.h"
-#include "lib/widget_fit.h"
-#include "settings_model/position_saver.h"
 #include "settings_model/settings_file.h"
 #include "tray/tray.h"
+#include "widget_window/position_saver.h"
+#include "widget_window/widget_fit.h"
 #include "write_failure.h"
 
 namespace peloryn {

@@ -1,4 +1,4 @@
-#include "lib/settings_window.h"
+#include "settings_window/settings_window.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <mutex>
 
+#include "app_state/app_state.h"
 #include "config/app_config.h"
-#include "lib/app_state.h"
 #include "peloryn/shell/headless.h"
 #include "process_env.h"
 

@@ -1,7 +1,7 @@
 // The setup step on the headless backend, with the program's own handlers,
 // per-user folders in a temporary folder and a local service.
 
-#include "lib/setup.h"
+#include "app/setup.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,9 @@
 
 #include "app_fixture.h"
 #include "peloryn/shell/fatal.h"
-#include "settings_model/settings_file.h"
 #include "process_env.h"
+#include "settings_apply/sync_autostart.h"
+#include "settings_model/settings_file.h"
 
 namespace peloryn {
 namespace {

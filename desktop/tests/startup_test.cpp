@@ -1,4 +1,4 @@
-#include "lib/startup.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "lib/app_state.h"
+#include "app_state/app_state.h"
 #include "peloryn/shell/backend_support.h"
 #include "peloryn/shell/headless.h"
 #include "process_env.h"

@@ -113,7 +113,7 @@ TEST(Translate, FindsTheLanguageThenEnglishThenTheKey) {
       {"tr", "prayers", "isha", "Yatsı"},
       {"da", "app", "trayQuit", "Afslut Peloryn"},
       {"en", "app", "setupTitle", "Peloryn settings"},
-      // Codes outside the nine, and the nine in another case, find nothing.
+      // Codes outside LANGS, and those of LANGS in another case, find nothing.
       {"EN", "app", "save", "Save"},
       {"Fr", "app", "save", "Save"},
       {"xx", "prayers", "asr", "Asr"},

@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "data/data.h"
-#include "lib/app_state.h"
+#include "app_state/app_state.h"
 #include "peloryn/shell/backend_support.h"
 #include "peloryn/shell/headless.h"
+#include "process_env.h"
+#include "service_client/service_client.h"
 #include "test_http_server.h"
 #include "updates/updates.h"
-#include "process_env.h"
 
 namespace peloryn {
 namespace {

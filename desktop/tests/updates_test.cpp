@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "data/data.h"
-#include "lib/app_state.h"
+#include "app_state/app_state.h"
 #include "peloryn/shell/backend_support.h"
 #include "peloryn/shell/headless.h"
+#include "service_client/service_client.h"
 #include "test_http_server.h"
 
 namespace peloryn {

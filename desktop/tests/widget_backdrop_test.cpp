@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_state.h"
-#include "lib/apply_settings.h"
+#include "app_state/app_state.h"
+#include "widget_backdrop/backdrop.h"
 #include "peloryn/shell/headless.h"
 
 namespace peloryn {

@@ -1,15 +1,15 @@
 // Fitting the widget window to its page and telling the user's moves from
 // the program's own, on the headless backend's windows and monitors.
 
-#include "lib/widget_fit.h"
+#include "widget_window/widget_fit.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "app_fixture.h"
-#include "settings_model/position_saver.h"
 #include "settings_model/settings_file.h"
+#include "widget_window/position_saver.h"
 
 namespace peloryn {
 namespace {

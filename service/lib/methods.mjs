@@ -1,4 +1,4 @@
-// Calculation parameters for the thirteen method ids and the Jafari school.
+// Calculation parameters for the method ids and the Jafari school.
 import {
   CalculationMethod,
   CalculationParameters,

@@ -1,4 +1,4 @@
-// The major Islamic occasions, by Hijri month and day, in the nine languages.
+// The major Islamic occasions, by Hijri month and day, in the languages of the string tables.
 import { readFileSync } from 'node:fs';
 import { LANGS } from './slug.mjs';
 

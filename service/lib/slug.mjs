@@ -1,4 +1,6 @@
 // Turns a place name into the lower-case ASCII words of a city's path.
+import { readFileSync } from 'node:fs';
+
 const LETTERS = {
   ß: 'ss', æ: 'ae', Æ: 'ae', ø: 'o', Ø: 'o', œ: 'oe', Œ: 'oe', ł: 'l', Ł: 'l',
   đ: 'd', Đ: 'd', ð: 'd', Ð: 'd', þ: 'th', Þ: 'th', ı: 'i', '&': ' and ',
@@ -15,4 +17,6 @@ export function slugPart(text) {
     .replace(/^-+|-+$/g, '');
 }
 
-export const LANGS = Object.freeze(['en', 'fr', 'de', 'nl', 'tr', 'ar', 'ur', 'sv', 'da']);
+// The languages of the program's string tables, from their one list.
+export const LANGS = Object.freeze(
+  JSON.parse(readFileSync(new URL('../../src/i18n/languages.json', import.meta.url), 'utf8')));

@@ -14,6 +14,6 @@ if(TARGET shell_gtk AND BUILD_TESTING)
   target_include_directories(gtk_backend_test PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/src/gtk ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk)
   # The widget window is the program's own definition (desktop/src/config).
-  target_link_libraries(gtk_backend_test PRIVATE shell_gtk peloryn_native GTest::gtest)
+  target_link_libraries(gtk_backend_test PRIVATE shell_gtk config GTest::gtest)
   target_compile_definitions(gtk_backend_test PRIVATE PELORYN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()

@@ -8,8 +8,10 @@ import {
 } from './core.js';
 import { CREDITS } from './credits.js';
 
+// The list of src/i18n/languages.json, which a page cannot read before it
+// starts; a unit test holds the two the same.
 const LANGS = Object.freeze(['en', 'fr', 'de', 'nl', 'tr', 'ar', 'ur', 'sv', 'da']);
-// The nineteen fields of the settings record.
+// The fields of the settings record.
 const FIELDS = Object.freeze([
   'city', 'school', 'method', 'asr', 'lang', 'notify', 'adhan', 'sound', 'prayers', 'jumuah',
   'quiet', 'clock', 'size', 'theme', 'hour12', 'autostart', 'autoUpdate', 'expanded', 'pos',

@@ -32,6 +32,9 @@ inline constexpr std::string_view BROWSER_ARGUMENTS =
     "--autoplay-policy=no-user-gesture-required "
     "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
 
+// The service's scheme and host (PELORYN_BASE_URL).
+extern const std::string_view BASE_URL;
+
 inline constexpr std::string_view WIDGET_LABEL = "widget";
 inline constexpr std::string_view SETUP_LABEL = "setup";
 // The settings window, created at run time.

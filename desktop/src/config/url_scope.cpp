@@ -8,7 +8,6 @@
 #include <string>
 
 #include "config/app_config.h"
-#include "data/data.h"
 
 namespace peloryn {
 namespace {

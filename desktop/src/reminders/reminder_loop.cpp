@@ -1,13 +1,12 @@
 #include <chrono>
 #include <thread>
 
-#include "data/data.h"
-#include "lib/app_state.h"
-#include "lib/events.h"
+#include "app_state/app_state.h"
+#include "app_state/events.h"
 #include "peloryn/shell/app.h"
-#include "peloryn/shell/fatal.h"
 #include "reminders/reminders.h"
 #include "reminders/scheduler.h"
+#include "service_client/service_client.h"
 
 namespace peloryn {
 namespace {
@@ -28,9 +27,7 @@ Status play_sound(shell::App& app, std::string_view sound) {
 
 void run_reminder_pass(shell::App& app, NotifiedSet& notified,
                        std::chrono::system_clock::time_point now) {
-  const auto state = app.state<AppState>();
-  if (!state) shell::fatal("state not managed: AppState");
-  const Settings settings = state->clone_settings();
+  const Settings settings = managed_app_state(app)->clone_settings();
   if (!settings.city) return;
   const std::int64_t now_seconds =
       std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();

@@ -4,11 +4,10 @@
 
 #include "settings_model/settings_file.h"
 
-#include <cerrno>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 
+#include "file_replace/write_then_replace.h"
 #include "peloryn/shell/platform.h"
 
 namespace peloryn {
@@ -22,42 +21,12 @@ std::optional<Settings> read_settings_at(const std::filesystem::path& path) {
   return std::move(settings).value();
 }
 
-// UTF-8 on every system, so that the text never depends on a code page.
-std::string text_of(const std::filesystem::path& path) {
-  const std::u8string bytes = path.u8string();
-  return {bytes.begin(), bytes.end()};
-}
-
-// The stream reports no reason of its own; the C library's errno holds it
-// (the stream opens, writes and closes through it).
-std::string last_reason() {
-  const int error_number = errno;
-  return error_number == 0 ? std::string("unknown error")
-                           : std::generic_category().message(error_number);
-}
-
-// The reason of the failure, or none once every byte is on its way to disk.
-std::optional<std::string> write_whole_file(const std::filesystem::path& path,
-                                            const std::string& content) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return last_reason();
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  out.close();  // closing flushes: a full disk shows here
-  if (out.fail()) return last_reason();
-  return std::nullopt;
-}
-
 // A settings.json that exists but reads as the defaults holds something the
 // user wrote; replacing it would lose that without a trace.
 bool is_unreadable_file(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return false;
   return !read_settings_at(path);
-}
-
-Error write_error(const std::filesystem::path& path, const std::string& reason) {
-  return Error{"could not write " + text_of(path) + ": " + reason};
 }
 
 // The apply path, set_expanded and the position saver may save at the same
@@ -98,18 +67,15 @@ Status write_settings(const shell::AppPaths& paths, const Settings& settings) {
   const std::string text = settings_to_pretty_json(settings);
 
   const std::lock_guard lock(settings_write_mutex());
-  if (const auto reason = write_whole_file(temporary, text)) return write_error(*path, *reason);
-  if (is_unreadable_file(*path)) {
+  return write_then_replace(temporary, *path, text, FailedTemporary::keep, [&path]() -> Status {
+    if (!is_unreadable_file(*path)) return {};
     const auto kept = unreadable_settings_path(*path);
     if (auto moved = shell::replace_file(*path, kept); !moved) {
-      return Error{"could not keep " + text_of(*path) + " as " + text_of(kept) + ": " +
+      return Error{"could not keep " + path_text(*path) + " as " + path_text(kept) + ": " +
                    moved.error()};
     }
-  }
-  if (auto replaced = shell::replace_file(temporary, *path); !replaced) {
-    return write_error(*path, replaced.error());
-  }
-  return {};
+    return {};
+  });
 }
 
 }  // namespace peloryn

@@ -12,12 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "i18n_languages.h"
 #include "peloryn/result.h"
 
 namespace peloryn {
 
-inline constexpr std::array<std::string_view, 9> LANGS = {"en", "fr", "de", "nl", "tr",
-                                                          "ar", "ur", "sv", "da"};
 inline constexpr std::array<std::string_view, 5> PRAYERS = {"fajr", "dhuhr", "asr", "maghrib",
                                                             "isha"};
 

@@ -1,5 +1,5 @@
 #pragma once
-// The nine string tables, compiled in from the pages' own i18n files.
+// The string tables, compiled in from the pages' own i18n files.
 
 #include <optional>
 #include <string>

@@ -1,11 +1,13 @@
 // The notification-area icon: the menu opens on a right click only, a left
 // click expands or collapses the widget.
 
+#include <memory>
 #include <string>
 
-#include "lib/events.h"
+#include "app_state/events.h"
 #include "peloryn/shell/app.h"
 #include "peloryn/shell/fatal.h"
+#include "settings_apply/apply_settings.h"
 #include "tray/tray.h"
 #include "updates/updates.h"
 
@@ -14,6 +16,7 @@ namespace peloryn {
 Status create_tray_icon(shell::App& app) {
   const auto& icon = app.default_window_icon();
   if (!icon) shell::fatal("app icon");
+  app.manage(std::make_shared<SettingsFollower>(SettingsFollower{rebuild_tray_menu}));
   auto menu = build_tray_menu(app);
   if (!menu) return Error{menu.error()};
 

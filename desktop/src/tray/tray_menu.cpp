@@ -6,8 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/app_state.h"
-#include "lib/setup.h"
+#include "app_state/app_state.h"
 #include "peloryn/shell/app.h"
 #include "string_tables/string_tables.h"
 #include "tray/tray.h"
@@ -84,6 +83,17 @@ std::vector<MenuEntry> menu_entries(const Settings& settings) {
 Result<shell::Menu> build_tray_menu(shell::App& app) {
   const Settings settings = managed_app_state(app)->clone_settings();
   return app.tray().create_menu(menu_entries(settings));
+}
+
+// The menu is built even without the icon; it replaces the old one only
+// when both exist.
+void rebuild_tray_menu(shell::App& app) {
+  auto menu = build_tray_menu(app);
+  if (!menu) return;
+  // The tray belongs to the main thread: at once there, else posted.
+  app.run_on_main_thread([&app, menu = std::move(menu).value()]() mutable {
+    if (app.tray().has_icon(TRAY_ID)) (void)app.tray().set_menu(TRAY_ID, std::move(menu));
+  });
 }
 
 }  // namespace peloryn

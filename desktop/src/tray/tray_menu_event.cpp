@@ -6,12 +6,11 @@
 #include <optional>
 #include <string_view>
 
-#include "lib/app_state.h"
-#include "lib/apply_settings.h"
-#include "lib/commands.h"
-#include "lib/settings_window.h"
-#include "lib/setup.h"
+#include "app_state/app_state.h"
+#include "commands/commands.h"
 #include "peloryn/shell/app.h"
+#include "settings_apply/apply_settings.h"
+#include "settings_window/settings_window.h"
 #include "tray/tray.h"
 
 namespace peloryn {

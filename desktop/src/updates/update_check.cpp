@@ -1,10 +1,9 @@
 #include <chrono>
 
-#include "data/data.h"
-#include "lib/app_state.h"
-#include "lib/events.h"
+#include "app_state/app_state.h"
+#include "app_state/events.h"
 #include "peloryn/shell/app.h"
-#include "peloryn/shell/fatal.h"
+#include "service_client/service_client.h"
 #include "string_tables/string_tables.h"
 #include "updates/updates.h"
 
@@ -14,20 +13,14 @@ namespace {
 constexpr std::chrono::seconds FIRST_CHECK_DELAY{60};
 constexpr std::chrono::seconds CHECK_INTERVAL{21600};
 
-AppState& app_state(shell::App& app) {
-  const auto state = app.state<AppState>();
-  if (!state) shell::fatal("state not managed: AppState");
-  return *state;
-}
-
 void schedule_cycle(shell::App& app, const ServiceEnv& env, std::chrono::seconds pause);
 
 void auto_update_cycle(shell::App& app, const ServiceEnv& env) {
   bool enabled = false;
   {
-    AppState& state = app_state(app);
-    std::lock_guard lock(state.settings_mutex);
-    enabled = state.settings.autoUpdate;
+    const auto state = managed_app_state(app);
+    std::lock_guard lock(state->settings_mutex);
+    enabled = state->settings.autoUpdate;
   }
   if (enabled) check_for_updates(app, false, env);
   schedule_cycle(app, env, CHECK_INTERVAL);
@@ -53,9 +46,9 @@ void check_for_updates(shell::App& app, bool manual, const ServiceEnv& env) {
       manifest_version(fetch_json(Age{}, env, UPDATE_MANIFEST_PATH, std::nullopt));
   std::string lang;
   {
-    AppState& state = app_state(app);
-    std::lock_guard lock(state.settings_mutex);
-    lang = state.settings.lang;
+    const auto state = managed_app_state(app);
+    std::lock_guard lock(state->settings_mutex);
+    lang = state->settings.lang;
   }
   if (is_newer(latest, app.version())) {
     (void)emit_text_to_widget(app, "update-available", latest);

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "app/crash_log.h"
 #include "config/app_config.h"
 #include "config/asset_table.h"
-#include "lib/crash_log.h"
 #include "peloryn/shell/fatal.h"
 #include "peloryn/shell/platform.h"
 #include "process_env.h"

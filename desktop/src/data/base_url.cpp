@@ -1,7 +1,0 @@
-#include "data/data.h"
-
-namespace peloryn {
-
-const std::string_view BASE_URL = PELORYN_BASE_URL;
-
-}  // namespace peloryn

@@ -23,4 +23,8 @@ if "$program" --second-launch 2>&1 | grep -q "unexpected memory mapping" && comm
   launcher=(setarch "$(uname -m)" -R)
 fi
 screen=(-s "-screen 0 1280x800x24")
-timeout 900 xvfb-run -a "${screen[@]}" dbus-run-session -- "${launcher[@]}" "$runner" "$program"
+# In the full-screen test ThreadSanitizer itself faults (a SEGV inside the
+# sanitizer while the uninstrumented GTK and X libraries work, not a report
+# on the program's code); that test runs in the plain GTK stage.
+timeout 900 xvfb-run -a "${screen[@]}" dbus-run-session -- "${launcher[@]}" "$runner" "$program" \
+  --gtest_filter='-Gtk.QuietStateIsBusyWhileTheActiveWindowIsFullScreen'

@@ -67,8 +67,8 @@ struct CachedMonth {
            ("peloryn-bench-" + std::to_string(random()) + std::to_string(random()));
     env.local_data_dir = root / "com.peloryn.desktop";
     env.base_url = "http://127.0.0.1:9";  // a miss would fail loudly, not fetch
-    settings.city = peloryn::City{"pakistan/lahore", "Lahore", "Punjab", "Pakistan",
-                                  "Asia/Karachi"};
+    settings.city =
+        peloryn::City{"pakistan/lahore", "Lahore", "Punjab", "Pakistan", "Asia/Karachi"};
     settings.asr = "hanafi";
     path = *peloryn::times_cache_path(env, settings, "2025-03");
     peloryn::write_cache_file(path, month_document());

@@ -45,7 +45,8 @@ void check_cache_reader(std::string_view text, const peloryn::Result<nlohmann::j
   if (!as_answer) return;
   peloryn::write_cache_file(path, as_answer.value());
   const auto rewritten = peloryn::read_cache_file(path);
-  require(rewritten && rewritten->first == as_answer.value(), "a written cache file reads back otherwise");
+  require(rewritten && rewritten->first == as_answer.value(),
+          "a written cache file reads back otherwise");
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 // policy, the page capability and its address scope, and what
 // build_app_context hands the shell.
 
+#include "config/app_config.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "config/app_config.h"
 #include "config/assets.h"
 #include "service_client/service_client.h"
 
@@ -76,13 +77,28 @@ TEST(AppConfig, ThePolicyIsTheFixedTextWithTheFiveScriptHashes) {
 }
 
 TEST(PageCapability, GrantsTheSameOperationsToBothPagesAndNothingToOthers) {
-  const std::vector<std::string> allowed = {
-      "window:start_dragging", "window:close", "window:scale_factor", "window:outer_position",
-      "window:current_monitor", "window:internal_toggle_maximize", "event:listen",
-      "event:unlisten", "event:emit", "event:emit_to", "app:version", "app:name",
-      "webview:get_all_webviews", "menu:new", "tray:set_icon", "image:from_bytes",
-      "resources:close", "path:join", "notification:notify", "notification:request_permission",
-      "opener:open_url", "process:restart"};
+  const std::vector<std::string> allowed = {"window:start_dragging",
+                                            "window:close",
+                                            "window:scale_factor",
+                                            "window:outer_position",
+                                            "window:current_monitor",
+                                            "window:internal_toggle_maximize",
+                                            "event:listen",
+                                            "event:unlisten",
+                                            "event:emit",
+                                            "event:emit_to",
+                                            "app:version",
+                                            "app:name",
+                                            "webview:get_all_webviews",
+                                            "menu:new",
+                                            "tray:set_icon",
+                                            "image:from_bytes",
+                                            "resources:close",
+                                            "path:join",
+                                            "notification:notify",
+                                            "notification:request_permission",
+                                            "opener:open_url",
+                                            "process:restart"};
   for (const auto& op : allowed) {
     EXPECT_TRUE(page_may("widget", op)) << op;
     EXPECT_TRUE(page_may("setup", op)) << op;
@@ -90,12 +106,26 @@ TEST(PageCapability, GrantsTheSameOperationsToBothPagesAndNothingToOthers) {
     EXPECT_FALSE(page_may("", op)) << op;
     EXPECT_FALSE(page_may("Widget", op)) << op;
   }
-  const std::vector<std::string> refused = {
-      "process:exit", "autostart:enable", "autostart:disable", "autostart:is_enabled",
-      "single_instance:register", "opener:open_path", "opener:reveal_item_in_dir",
-      "window:set_position", "window:set_size", "window:hide", "window:set_always_on_top",
-      "webview:create_webview", "window", "window:", ":close", "close", "window:close:x",
-      "window:Close", "Window:close", ""};
+  const std::vector<std::string> refused = {"process:exit",
+                                            "autostart:enable",
+                                            "autostart:disable",
+                                            "autostart:is_enabled",
+                                            "single_instance:register",
+                                            "opener:open_path",
+                                            "opener:reveal_item_in_dir",
+                                            "window:set_position",
+                                            "window:set_size",
+                                            "window:hide",
+                                            "window:set_always_on_top",
+                                            "webview:create_webview",
+                                            "window",
+                                            "window:",
+                                            ":close",
+                                            "close",
+                                            "window:close:x",
+                                            "window:Close",
+                                            "Window:close",
+                                            ""};
   for (const auto& op : refused) {
     EXPECT_FALSE(page_may("widget", op)) << op;
     EXPECT_FALSE(page_may("setup", op)) << op;

@@ -10,12 +10,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/setup.h"
 #include "app/startup.h"
@@ -45,8 +44,12 @@ inline nlohmann::json month_document(std::string_view month, std::string_view ma
           {"marker", marker},
           {"days", nlohmann::json::array({{{"date", std::string(month) + "-01"},
                                            {"times",
-                                            {{"fajr", 1}, {"sunrise", 2}, {"dhuhr", 3},
-                                             {"asr", 4}, {"maghrib", 5}, {"isha", 6}}}}})}};
+                                            {{"fajr", 1},
+                                             {"sunrise", 2},
+                                             {"dhuhr", 3},
+                                             {"asr", 4},
+                                             {"maghrib", 5},
+                                             {"isha", 6}}}}})}};
 }
 
 inline Settings with_city(std::string slug, std::string lang = "en", std::string school = "sunni") {
@@ -101,8 +104,9 @@ class AppFixture {
     ServiceEnv env;
     env.base_url = server_.base_url();
     env.timeout = std::chrono::seconds(30);
-    env.now = [now = now_] { return std::chrono::system_clock::time_point(
-                                 std::chrono::seconds(now->load())); };
+    env.now = [now = now_] {
+      return std::chrono::system_clock::time_point(std::chrono::seconds(now->load()));
+    };
     return env;
   }
 

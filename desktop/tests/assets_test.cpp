@@ -2,6 +2,8 @@
 // to, how keys are matched, what a broken stream gives, the content types,
 // the script hashes, and the sound files' own headers.
 
+#include "config/assets.h"
+
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
@@ -18,7 +20,6 @@
 #include <vector>
 
 #include "config/asset_table.h"
-#include "config/assets.h"
 
 namespace peloryn {
 namespace {
@@ -27,17 +28,39 @@ using Bytes = std::vector<std::uint8_t>;
 
 const std::filesystem::path FRONT_END = std::filesystem::path(PELORYN_SOURCE_DIR) / "src";
 
-const std::array<std::string, 33> KEYS = {
-    "/index.html", "/setup.html", "/js/core.js", "/js/widget.js", "/js/clock.js",
-    "/js/setup.js", "/js/credits.js", "/css/fonts.css", "/css/palette.css", "/css/widget.css", "/css/setup.css",
-    "/i18n/en.json", "/i18n/fr.json", "/i18n/de.json", "/i18n/nl.json", "/i18n/tr.json",
-    "/i18n/ar.json", "/i18n/ur.json", "/i18n/sv.json", "/i18n/da.json",
-    "/fonts/marcellus-latin-400-normal.woff2", "/fonts/source-sans-3-latin-400-normal.woff2",
-    "/fonts/source-sans-3-latin-600-normal.woff2", "/fonts/source-sans-3-latin-700-normal.woff2",
-    "/fonts/noto-naskh-arabic-arabic-400-normal.woff2",
-    "/fonts/noto-naskh-arabic-arabic-700-normal.woff2", "/fonts/LICENSE-Marcellus.txt",
-    "/fonts/LICENSE-SourceSans3.txt", "/fonts/LICENSE-NotoNaskhArabic.txt", "/sounds/chime.wav",
-    "/sounds/adhan-sunni.ogg", "/sounds/adhan-fajr.ogg", "/sounds/adhan-shia.ogg"};
+const std::array<std::string, 33> KEYS = {"/index.html",
+                                          "/setup.html",
+                                          "/js/core.js",
+                                          "/js/widget.js",
+                                          "/js/clock.js",
+                                          "/js/setup.js",
+                                          "/js/credits.js",
+                                          "/css/fonts.css",
+                                          "/css/palette.css",
+                                          "/css/widget.css",
+                                          "/css/setup.css",
+                                          "/i18n/en.json",
+                                          "/i18n/fr.json",
+                                          "/i18n/de.json",
+                                          "/i18n/nl.json",
+                                          "/i18n/tr.json",
+                                          "/i18n/ar.json",
+                                          "/i18n/ur.json",
+                                          "/i18n/sv.json",
+                                          "/i18n/da.json",
+                                          "/fonts/marcellus-latin-400-normal.woff2",
+                                          "/fonts/source-sans-3-latin-400-normal.woff2",
+                                          "/fonts/source-sans-3-latin-600-normal.woff2",
+                                          "/fonts/source-sans-3-latin-700-normal.woff2",
+                                          "/fonts/noto-naskh-arabic-arabic-400-normal.woff2",
+                                          "/fonts/noto-naskh-arabic-arabic-700-normal.woff2",
+                                          "/fonts/LICENSE-Marcellus.txt",
+                                          "/fonts/LICENSE-SourceSans3.txt",
+                                          "/fonts/LICENSE-NotoNaskhArabic.txt",
+                                          "/sounds/chime.wav",
+                                          "/sounds/adhan-sunni.ogg",
+                                          "/sounds/adhan-fajr.ogg",
+                                          "/sounds/adhan-shia.ogg"};
 
 // The string tables are made at build time with the platform's wording.
 std::filesystem::path source_path(const std::string& key) {
@@ -122,7 +145,8 @@ TEST(AssetLookup, MatchesTheWholeKeyExactly) {
 TEST(AssetLookup, TheSettingsPageWithFragmentOrQueryIsTheSettingsPage) {
   const auto page = lookup_asset("/setup.html");
   ASSERT_TRUE(page);
-  for (const std::string_view path : {"/setup.html#city", "/setup.html?x=1", "/setup.html?a#city"}) {
+  for (const std::string_view path :
+       {"/setup.html#city", "/setup.html?x=1", "/setup.html?a#city"}) {
     const auto asset = lookup_asset(path);
     ASSERT_TRUE(asset) << path;
     EXPECT_EQ(asset->bytes, page->bytes) << path;
@@ -133,10 +157,9 @@ TEST(AssetLookup, TheSettingsPageWithFragmentOrQueryIsTheSettingsPage) {
 Bytes brotli(std::string_view text) {
   std::size_t size = BrotliEncoderMaxCompressedSize(text.size());
   Bytes out(size);
-  EXPECT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW,
-                                    BROTLI_MODE_GENERIC, text.size(),
-                                    reinterpret_cast<const std::uint8_t*>(text.data()), &size,
-                                    out.data()));
+  EXPECT_TRUE(BrotliEncoderCompress(
+      BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
+      reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data()));
   out.resize(size);
   return out;
 }
@@ -219,7 +242,9 @@ TEST(ScriptHashes, EqualTheHashOfEachScriptsLfFormInTheirOrder) {
 std::uint32_t le32(const Bytes& b, std::size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
 }
-std::uint16_t le16(const Bytes& b, std::size_t at) { return std::uint16_t(b[at] | (b[at + 1] << 8)); }
+std::uint16_t le16(const Bytes& b, std::size_t at) {
+  return std::uint16_t(b[at] | (b[at + 1] << 8));
+}
 std::string tag(const Bytes& b, std::size_t at, std::size_t n = 4) {
   return std::string(b.begin() + at, b.begin() + at + n);
 }
@@ -244,12 +269,12 @@ TEST(Sounds, TheChimeIsMonoSixteenBitPcmAt22050WithItsSampleCount) {
     at += 8 + size + (size & 1);
   }
   ASSERT_TRUE(fmt && data);
-  EXPECT_EQ(le16(wav, *fmt), 1);          // integer PCM
-  EXPECT_EQ(le16(wav, *fmt + 2), 1);      // channels
+  EXPECT_EQ(le16(wav, *fmt), 1);           // integer PCM
+  EXPECT_EQ(le16(wav, *fmt + 2), 1);       // channels
   EXPECT_EQ(le32(wav, *fmt + 4), 22050u);  // samples per second
   EXPECT_EQ(le32(wav, *fmt + 8), 44100u);  // bytes per second
-  EXPECT_EQ(le16(wav, *fmt + 12), 2);     // block align
-  EXPECT_EQ(le16(wav, *fmt + 14), 16);    // bits
+  EXPECT_EQ(le16(wav, *fmt + 12), 2);      // block align
+  EXPECT_EQ(le16(wav, *fmt + 14), 16);     // bits
   EXPECT_EQ(le32(wav, *data + 4) / 2, 70560u);
   EXPECT_EQ(*data + 8 + le32(wav, *data + 4), wav.size());
 }
@@ -272,8 +297,8 @@ std::uint64_t last_granule(const Bytes& ogg) {
 
 TEST(Sounds, EachCallToPrayerIsMonoOggOpusUnderThirtySeconds) {
   std::set<Bytes> distinct;
-  for (const std::string key : {"/sounds/adhan-sunni.ogg", "/sounds/adhan-fajr.ogg",
-                                "/sounds/adhan-shia.ogg"}) {
+  for (const std::string key :
+       {"/sounds/adhan-sunni.ogg", "/sounds/adhan-fajr.ogg", "/sounds/adhan-shia.ogg"}) {
     const Bytes ogg = read_source(key);
     ASSERT_GT(ogg.size(), 47u) << key;
     EXPECT_EQ(tag(ogg, 0), "OggS") << key;
@@ -315,8 +340,7 @@ TEST(FontFaces, NameTheSixEmbeddedFontsInOrder) {
     const std::string body = text.substr(rule, end - rule);
     EXPECT_NE(body.find("font-family: " + family_weight), std::string::npos) << file;
     EXPECT_NE(body.find("font-display: block"), std::string::npos) << file;
-    EXPECT_NE(body.find("src: url(\"../fonts/" + file + "\") format(\"woff2\")"),
-              std::string::npos)
+    EXPECT_NE(body.find("src: url(\"../fonts/" + file + "\") format(\"woff2\")"), std::string::npos)
         << file;
     EXPECT_TRUE(lookup_asset("/fonts/" + file)) << file;
     at = end;

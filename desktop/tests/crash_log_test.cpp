@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
 #include "process_env.h"
 #include "temp_folder.h"
 
@@ -35,11 +36,12 @@ class CrashLog : public ::testing::Test {
 
   // A hook on a fixed clock whose previous hook counts its calls.
   shell::FatalHook hook_at(system_clock::time_point when) {
-    return crash_log_hook(logs, "0.1.7",
-                          [this](const shell::FatalInfo& info) {
-                            previous_calls.push_back(info.message.value_or("<none>"));
-                          },
-                          [when] { return when; });
+    return crash_log_hook(
+        logs, "0.1.7",
+        [this](const shell::FatalInfo& info) {
+          previous_calls.push_back(info.message.value_or("<none>"));
+        },
+        [when] { return when; });
   }
 
   static system_clock::time_point at_ms(long long ms) {
@@ -55,9 +57,8 @@ class CrashLog : public ::testing::Test {
 
 TEST_F(CrashLog, RecordFormatByteForByte) {
   hook_at(at_ms(1'700'000'000'999))(shell::FatalInfo{"widget window", where});
-  const std::string position = std::string(where.file_name()) + ":" +
-                               std::to_string(where.line()) + ":" +
-                               std::to_string(where.column());
+  const std::string position = std::string(where.file_name()) + ":" + std::to_string(where.line()) +
+                               ":" + std::to_string(where.column());
   EXPECT_EQ(log_text(),
             "[1700000000] Peloryn 0.1.7: panicked at " + position + ":\nwidget window\n");
   EXPECT_EQ(previous_calls, std::vector<std::string>({"widget window"}));
@@ -100,7 +101,9 @@ TEST_F(CrashLog, AnErrorWithoutMessageGivesOneLine) {
   hook_at(at_ms(5'000))(shell::FatalInfo{std::nullopt, where});
   const std::string text = log_text();
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
-  EXPECT_TRUE(std::regex_match(text, std::regex(R"(\[5\] Peloryn 0\.1\.7: panicked at .*crash_log_test\.cpp:[0-9]+:[0-9]+\n)")))
+  EXPECT_TRUE(std::regex_match(
+      text,
+      std::regex(R"(\[5\] Peloryn 0\.1\.7: panicked at .*crash_log_test\.cpp:[0-9]+:[0-9]+\n)")))
       << text;
   EXPECT_EQ(previous_calls, std::vector<std::string>({"<none>"}));
 }
@@ -133,11 +136,10 @@ TEST_F(CrashLogDeathTest, AFatalErrorWritesTheRecordThenThePreviousHookThenEnds)
       text, match,
       std::regex(R"(\[([0-9]+)\] Peloryn 0\.1\.7: panicked at .*crash_log_test\.cpp:[0-9]+:[0-9]+:
 Failed to setup app: error encountered during setup hook: app icon
-)")))
-      << text;
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       system_clock::now().time_since_epoch())
-                       .count();
+)"))) << text;
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(system_clock::now().time_since_epoch())
+          .count();
   EXPECT_NEAR(std::stoll(match[1]), now, 60);
 }
 

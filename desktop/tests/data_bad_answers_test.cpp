@@ -22,9 +22,9 @@ using std::chrono::steady_clock;
 using std::chrono::system_clock;
 using ::testing::HasSubstr;
 using ::testing::Matcher;
-using ::testing::StartsWith;
 using testing::read_text;
 using testing::ScriptedResponse;
+using ::testing::StartsWith;
 using testing::TempFolder;
 using testing::TestHttpServer;
 
@@ -62,7 +62,7 @@ std::vector<BadBody> bad_month_bodies() {
        NOT_JSON},
       {"deep nesting", nested_month(200000), NOT_JSON},
       {"one level beyond the bound", nested_month(JSON_DEPTH_LIMIT), NOT_JSON},
-      {"bytes that are not UTF-8", month_with(DAY, "\"x\":\"\xff\",") , NOT_JSON},
+      {"bytes that are not UTF-8", month_with(DAY, "\"x\":\"\xff\","), NOT_JSON},
       {"a null day", R"({"v":1,"days":[null]})", "unexpected response"},
       {"a day that is text", month_with(DAY + R"(,"2025-03-02")"), "unexpected response"},
       {"a day without times", month_with(R"({"date":"2025-03-01"})"), "unexpected response"},
@@ -70,10 +70,12 @@ std::vector<BadBody> bad_month_bodies() {
        month_with(R"({"times":{"fajr":1,"sunrise":2,"dhuhr":3,"asr":4,"maghrib":5,"isha":6}})"),
        "unexpected response"},
       {"a day missing isha",
-       month_with(R"({"date":"2025-03-01","times":{"fajr":1,"sunrise":2,"dhuhr":3,"asr":4,"maghrib":5}})"),
+       month_with(
+           R"({"date":"2025-03-01","times":{"fajr":1,"sunrise":2,"dhuhr":3,"asr":4,"maghrib":5}})"),
        "unexpected response"},
       {"a time as text",
-       month_with(R"({"date":"2025-03-01","times":{"fajr":"1","sunrise":2,"dhuhr":3,"asr":4,"maghrib":5,"isha":6}})"),
+       month_with(
+           R"({"date":"2025-03-01","times":{"fajr":"1","sunrise":2,"dhuhr":3,"asr":4,"maghrib":5,"isha":6}})"),
        "unexpected response"},
       {"a month beyond its size bound", month_of_size(MONTH_DOCUMENT_LIMIT + 1), TOO_LARGE},
   };
@@ -142,15 +144,15 @@ TEST_F(BadAnswers, ACachedMonthTheReaderCantHoldCountsAsAbsentAndIsReplaced) {
     const auto settings = lahore();
     seed(month_file(settings), bad.body);
     // Even a fresh bad copy is no answer: the service is asked.
-    std::filesystem::last_write_time(month_file(settings),
-                                     std::chrono::file_clock::from_sys(now_));
+    std::filesystem::last_write_time(month_file(settings), std::chrono::file_clock::from_sys(now_));
     const std::size_t asked = server_.request_count();
 
     auto result = load_times(Age{43200, 0}, env_, settings, "2025-03");
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result.value()["marker"], "served");
     EXPECT_EQ(server_.request_count(), asked + 1);
-    EXPECT_EQ(nlohmann::json::parse(read_text(month_file(settings))), nlohmann::json::parse(served));
+    EXPECT_EQ(nlohmann::json::parse(read_text(month_file(settings))),
+              nlohmann::json::parse(served));
 
     // Offline, a bad copy is no fallback either.
     server_.answer("/api/times", {500, "down", "text/plain"});
@@ -175,7 +177,8 @@ TEST_F(BadAnswers, OtherAnswersTheReaderCantHoldGiveTheCachedCopyOrTheError) {
   const std::string big_small = "\"" + std::string(SMALL_ANSWER_LIMIT, 'x') + "\"";
   const std::string big_index = "\"" + std::string(CITY_INDEX_LIMIT, 'x') + "\"";
   const Case cases[] = {
-      {"index beyond a double", "/data/search-en.json", CITY_INDEX_LIMIT, "[[\"a\",1e999]]", NOT_JSON},
+      {"index beyond a double", "/data/search-en.json", CITY_INDEX_LIMIT, "[[\"a\",1e999]]",
+       NOT_JSON},
       {"index deep", "/data/search-en.json", CITY_INDEX_LIMIT, deep, NOT_JSON},
       {"index too large", "/data/search-en.json", CITY_INDEX_LIMIT, big_index, TOO_LARGE},
       {"position beyond a double", "/api/locate", SMALL_ANSWER_LIMIT, R"({"lat":1e400})", NOT_JSON},

@@ -22,8 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 using std::chrono::system_clock;
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
 using testing::ScriptedResponse;
+using ::testing::StartsWith;
 using testing::TestHttpServer;
 
 system_clock::time_point utc(int y, unsigned m, unsigned d) {
@@ -161,25 +161,51 @@ TEST_F(ServiceTest, EveryFailureFallsBackToACachedCopyOfAnyAgeOrGivesItsText) {
     ::testing::Matcher<const std::string&> error;
   };
   const Case cases[] = {
-      {"404", [&] { server_.answer("/api/times", {404, "{}"}); }, "HTTP 404 Not Found"},
-      {"500", [&] { server_.answer("/api/times", {500, "oops", "text/plain"}); },
+      {"404",
+       [&] {
+         server_.answer("/api/times", {404, "{}"});
+       },
+       "HTTP 404 Not Found"},
+      {"500",
+       [&] {
+         server_.answer("/api/times", {500, "oops", "text/plain"});
+       },
        "HTTP 500 Internal Server Error"},
-      {"not JSON", [&] { server_.answer("/api/times", {200, "<html>", "text/html"}); },
+      {"not JSON",
+       [&] {
+         server_.answer("/api/times", {200, "<html>", "text/html"});
+       },
        StartsWith("error decoding response body")},
-      {"v 1.0", [&] { server_.answer("/api/times", {200, R"({"v":1.0,"days":[]})"}); },
+      {"v 1.0",
+       [&] {
+         server_.answer("/api/times", {200, R"({"v":1.0,"days":[]})"});
+       },
        "unexpected response"},
-      {"v text", [&] { server_.answer("/api/times", {200, R"({"v":"1","days":[]})"}); },
+      {"v text",
+       [&] {
+         server_.answer("/api/times", {200, R"({"v":"1","days":[]})"});
+       },
        "unexpected response"},
-      {"v missing", [&] { server_.answer("/api/times", {200, R"({"days":[]})"}); },
+      {"v missing",
+       [&] {
+         server_.answer("/api/times", {200, R"({"days":[]})"});
+       },
        "unexpected response"},
-      {"days object", [&] { server_.answer("/api/times", {200, R"({"v":1,"days":{}})"}); },
+      {"days object",
+       [&] {
+         server_.answer("/api/times", {200, R"({"v":1,"days":{}})"});
+       },
        "unexpected response"},
-      {"array", [&] { server_.answer("/api/times", {200, R"([1])"}); }, "unexpected response"},
+      {"array",
+       [&] {
+         server_.answer("/api/times", {200, R"([1])"});
+       },
+       "unexpected response"},
       {"refused", [&] { env_.base_url = refused_url; }, HasSubstr("onnect")},
       {"deadline",
        [&] {
-         server_.answer("/api/times", {200, month_document("2025-03", "late").dump(),
-                                       "application/json", 30s});
+         server_.answer("/api/times",
+                        {200, month_document("2025-03", "late").dump(), "application/json", 30s});
          env_.timeout = 300ms;
        },
        HasSubstr("timed out")},

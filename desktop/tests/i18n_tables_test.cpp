@@ -1,16 +1,16 @@
 // The string tables of src/i18n as files: their form, their members and
 // that every language carries the same keys and placeholders as English.
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -27,15 +27,15 @@ struct Head {
 };
 
 const Head HEADS[] = {
-    {"en", "en-GB", "ltr", false, "English"},  {"fr", "fr-FR", "ltr", false, "Français"},
-    {"de", "de-DE", "ltr", false, "Deutsch"},  {"nl", "nl-NL", "ltr", false, "Nederlands"},
-    {"tr", "tr-TR", "ltr", false, "Türkçe"},   {"ar", "ar", "rtl", false, "العربية"},
-    {"ur", "ur-PK", "rtl", true, "اردو"},      {"sv", "sv-SE", "ltr", false, "Svenska"},
+    {"en", "en-GB", "ltr", false, "English"}, {"fr", "fr-FR", "ltr", false, "Français"},
+    {"de", "de-DE", "ltr", false, "Deutsch"}, {"nl", "nl-NL", "ltr", false, "Nederlands"},
+    {"tr", "tr-TR", "ltr", false, "Türkçe"},  {"ar", "ar", "rtl", false, "العربية"},
+    {"ur", "ur-PK", "rtl", true, "اردو"},     {"sv", "sv-SE", "ltr", false, "Svenska"},
     {"da", "da-DK", "ltr", false, "Dansk"},
 };
 
-const std::vector<std::string> MEMBERS = {"lang",   "locale",  "dir",  "hour12", "nativeName",
-                                           "prayers", "methods", "site", "app"};
+const std::vector<std::string> MEMBERS = {"lang",    "locale",  "dir",  "hour12", "nativeName",
+                                          "prayers", "methods", "site", "app"};
 const char* const SECTIONS[] = {"prayers", "methods", "site", "app"};
 
 std::string read_file(const std::string& path) {
@@ -140,12 +140,18 @@ TEST(I18nTables, EnglishHasTheSectionsKeysAndPlaceholdersTheProgramReads) {
     const char* key;
     Set expected;
   } filled[] = {
-      {"site", "methodDefault", {"{method}"}}, {"site", "asrDefault", {"{asr}"}},
-      {"app", "in", {"{t}"}},                  {"app", "qibla", {"{deg}"}},
-      {"app", "detected", {"{city}"}},         {"app", "before", {"{n}"}},
-      {"app", "version", {"{v}"}},             {"app", "trayOpen", {"{city}"}},
-      {"app", "notifyNow", {"{prayer}"}},      {"app", "notifySoon", {"{prayer}", "{n}"}},
-      {"app", "installing", {"{v}"}},          {"app", "tomorrowEvent", {"{name}"}},
+      {"site", "methodDefault", {"{method}"}},
+      {"site", "asrDefault", {"{asr}"}},
+      {"app", "in", {"{t}"}},
+      {"app", "qibla", {"{deg}"}},
+      {"app", "detected", {"{city}"}},
+      {"app", "before", {"{n}"}},
+      {"app", "version", {"{v}"}},
+      {"app", "trayOpen", {"{city}"}},
+      {"app", "notifyNow", {"{prayer}"}},
+      {"app", "notifySoon", {"{prayer}", "{n}"}},
+      {"app", "installing", {"{v}"}},
+      {"app", "tomorrowEvent", {"{name}"}},
       {"app", "credits", {"{list}"}},
   };
   std::size_t with_placeholders = 0;

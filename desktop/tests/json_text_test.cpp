@@ -55,17 +55,17 @@ TEST(PlainJsonText, PassesOnlyWhatTheFullReaderReadsAlike) {
       {"[1] [2]", false},
       {"\"\\x41\"", false},
       {"\"\\u12\"", false},
-      {"\"\\ud800\"", false},        // a lone high surrogate
-      {"\"\\udc00\"", false},        // a lone low surrogate
+      {"\"\\ud800\"", false},  // a lone high surrogate
+      {"\"\\udc00\"", false},  // a lone low surrogate
       {"\"\\ud800\\u0041\"", false},
-      {"\"a\tb\"", false},           // a raw control character
+      {"\"a\tb\"", false},  // a raw control character
       {"\"\xff\"", false},
-      {"\"\xc0\xaf\"", false},       // an overlong form
-      {"\"\xed\xa0\x80\"", false},   // an encoded surrogate
+      {"\"\xc0\xaf\"", false},          // an overlong form
+      {"\"\xed\xa0\x80\"", false},      // an encoded surrogate
       {"\"\xf4\x90\x80\x80\"", false},  // above U+10FFFF
-      {"\"\xe2\x82\"", false},       // cut short
+      {"\"\xe2\x82\"", false},          // cut short
       {"\"abc", false},
-      {"\xef\xbb\xbf[1]", false},    // a byte-order mark, which a page's reader refuses
+      {"\xef\xbb\xbf[1]", false},  // a byte-order mark, which a page's reader refuses
   };
   for (const auto& [text, plain] : cases) {
     EXPECT_EQ(is_plain_json_text(text), plain) << text.substr(0, 40);
@@ -83,20 +83,25 @@ class JsonTextFetch : public ::testing::Test {
     env_.timeout = 5s;
     env_.now = [this] { return now_; };
   }
-  std::filesystem::path cache_file() const { return *env_.local_data_dir / "cache" / "cities-en.json"; }
+  std::filesystem::path cache_file() const {
+    return *env_.local_data_dir / "cache" / "cities-en.json";
+  }
 
   static constexpr Age MONTH{2592000, 0};
   TempFolder temp_;
   TestHttpServer server_;
   ServiceEnv env_;
-  std::chrono::system_clock::time_point now_ = std::chrono::sys_days{std::chrono::year{2025} / 3 / 10};
+  std::chrono::system_clock::time_point now_ =
+      std::chrono::sys_days{std::chrono::year{2025} / 3 / 10};
 };
 
 TEST_F(JsonTextFetch, APlainBodyGoesToThePageAndTheCacheByteForByte) {
-  const std::string body = "[[\"Lahore\", \"Punjab\", \"/pakistan/lahore/\", 31.5497, 74.3436],\n"
-                           " [\"Z\\u00fcrich\", \"Z\xc3\xbcrich\", \"/switzerland/zurich/\", 47.3667, 8.55]]";
+  const std::string body =
+      "[[\"Lahore\", \"Punjab\", \"/pakistan/lahore/\", 31.5497, 74.3436],\n"
+      " [\"Z\\u00fcrich\", \"Z\xc3\xbcrich\", \"/switzerland/zurich/\", 47.3667, 8.55]]";
   server_.answer("/data/search-en.json", {200, body});
-  auto text = fetch_json_text(MONTH, env_, "/data/search-en.json", "cities-en.json", CITY_INDEX_LIMIT);
+  auto text =
+      fetch_json_text(MONTH, env_, "/data/search-en.json", "cities-en.json", CITY_INDEX_LIMIT);
   ASSERT_TRUE(text) << text.error();
   EXPECT_EQ(text.value(), body);
   EXPECT_EQ(read_text(cache_file()), body);
@@ -137,18 +142,21 @@ TEST_F(JsonTextFetch, AnswersWhatTheValuePathAnswers) {
       };
       seed();
       const auto value = fetch_json(MONTH, env_, "/data/search-en.json", "cities-en.json");
-      const std::optional<std::string> value_cache =
-          std::filesystem::exists(cache_file()) ? std::optional(read_text(cache_file())) : std::nullopt;
+      const std::optional<std::string> value_cache = std::filesystem::exists(cache_file())
+                                                         ? std::optional(read_text(cache_file()))
+                                                         : std::nullopt;
       seed();
-      const auto text = fetch_json_text(MONTH, env_, "/data/search-en.json", "cities-en.json", CITY_INDEX_LIMIT);
+      const auto text =
+          fetch_json_text(MONTH, env_, "/data/search-en.json", "cities-en.json", CITY_INDEX_LIMIT);
       ASSERT_EQ(text.ok(), value.ok()) << (text ? text.value() : text.error());
       if (value) {
         EXPECT_EQ(nlohmann::json::parse(text.value()), value.value());
       } else {
         EXPECT_EQ(text.error(), value.error());
       }
-      const std::optional<std::string> text_cache =
-          std::filesystem::exists(cache_file()) ? std::optional(read_text(cache_file())) : std::nullopt;
+      const std::optional<std::string> text_cache = std::filesystem::exists(cache_file())
+                                                        ? std::optional(read_text(cache_file()))
+                                                        : std::nullopt;
       ASSERT_EQ(text_cache.has_value(), value_cache.has_value());
       if (text_cache) {
         EXPECT_EQ(nlohmann::json::parse(*text_cache), nlohmann::json::parse(*value_cache));
@@ -161,7 +169,8 @@ TEST_F(JsonTextFetch, ACacheFileTheQuickCheckRefusesIsReadByTheFullReader) {
   std::filesystem::create_directories(cache_file().parent_path());
   std::ofstream(cache_file(), std::ios::binary) << "\xef\xbb\xbf[[\"kept\"]]";
   std::filesystem::last_write_time(cache_file(), std::chrono::file_clock::from_sys(now_ - 1h));
-  auto text = fetch_json_text(MONTH, env_, "/data/search-en.json", "cities-en.json", CITY_INDEX_LIMIT);
+  auto text =
+      fetch_json_text(MONTH, env_, "/data/search-en.json", "cities-en.json", CITY_INDEX_LIMIT);
   ASSERT_TRUE(text) << text.error();
   EXPECT_EQ(text.value(), R"([["kept"]])");
   EXPECT_EQ(server_.request_count(), 0u);
@@ -184,7 +193,8 @@ TEST_F(JsonTextFetch, AnUnchangedCacheFileIsNotReadAgain) {
     std::filesystem::last_write_time(cache_file(), std::chrono::file_clock::from_sys(written));
   };
   const auto fetch = [&](CheckedTexts* checked) {
-    auto text = fetch_json_text(MONTH, env_, "/data/search-en.json", "cities-en.json", CITY_INDEX_LIMIT, checked);
+    auto text = fetch_json_text(MONTH, env_, "/data/search-en.json", "cities-en.json",
+                                CITY_INDEX_LIMIT, checked);
     EXPECT_TRUE(text) << text.error();
     return text ? text.value() : std::string();
   };

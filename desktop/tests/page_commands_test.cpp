@@ -2,12 +2,11 @@
 // them, on the headless backend with the real service client against a
 // local server.
 
-#include "commands/commands.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
+#include "commands/commands.h"
 #include "settings_model/settings_file.h"
 
 namespace peloryn {
@@ -52,25 +51,34 @@ TEST_F(Commands, NamesMatchExactlyAndArgumentsAreCheckedBeforeTheBody) {
       {"get_time", json::object(), "Command get_time not found"},
       {"get_times", json::object(),
        "invalid args `month` for command `get_times`: missing required key month"},
-      {"get_times", {{"month", 202503}},
+      {"get_times",
+       {{"month", 202503}},
        "invalid args `month` for command `get_times`: invalid type: number, expected a string"},
-      {"get_times", {{"month", nullptr}},
+      {"get_times",
+       {{"month", nullptr}},
        "invalid args `month` for command `get_times`: missing required key month"},
-      {"city_index", {{"language", "en"}},
+      {"city_index",
+       {{"language", "en"}},
        "invalid args `lang` for command `city_index`: missing required key lang"},
-      {"set_expanded", {{"expanded", "yes"}},
+      {"set_expanded",
+       {{"expanded", "yes"}},
        "invalid args `expanded` for command `set_expanded`: invalid type: string, expected a "
        "boolean"},
-      {"fit_widget", {{"width", 300}},
+      {"fit_widget",
+       {{"width", 300}},
        "invalid args `height` for command `fit_widget`: missing required key height"},
-      {"fit_widget", {{"height", "tall"}, {"width", "wide"}},
+      {"fit_widget",
+       {{"height", "tall"}, {"width", "wide"}},
        "invalid args `width` for command `fit_widget`: invalid type: string, expected a number"},
-      {"open_settings", {{"focus", 3}},
+      {"open_settings",
+       {{"focus", 3}},
        "invalid args `focus` for command `open_settings`: invalid type: number, expected a "
        "string"},
       {"preview_times", json::object(),
        "invalid args `settings` for command `preview_times`: missing required key settings"},
-      {"save_settings", {{"settings", "dark"}}, "invalid args `settings` for command `save_settings`"},
+      {"save_settings",
+       {{"settings", "dark"}},
+       "invalid args `settings` for command `save_settings`"},
   };
   for (const Case& c : cases) {
     const auto answer = invoke(c.command, c.args);
@@ -263,8 +271,8 @@ TEST_F(Commands, CommandsWithoutTheNetworkAnswerWhileTheServiceHangs) {
   }
   held.push_back(app_->call_from_page("widget", "locate"));
   held.push_back(app_->call_from_page("widget", "city_index", {{"lang", "en"}}));
-  held.push_back(app_->call_from_page(
-      "widget", "preview_times", {{"settings", settings_to_value(with_city("paris"))}}));
+  held.push_back(app_->call_from_page("widget", "preview_times",
+                                      {{"settings", settings_to_value(with_city("paris"))}}));
   app_->pump();  // the calls reach the dispatcher
   // The server's count moves on its own threads, not through the main queue.
   const auto deadline = std::chrono::steady_clock::now() + 10s;

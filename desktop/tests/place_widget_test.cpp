@@ -1,5 +1,7 @@
 // Where the widget window goes at start, on the headless backend's monitors.
 
+#include "widget_window/place_widget.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include "config/app_config.h"
 #include "peloryn/shell/headless.h"
 #include "settings_model/settings_model.h"
-#include "widget_window/place_widget.h"
 
 namespace peloryn {
 namespace {
@@ -78,15 +79,14 @@ TEST_F(PlaceWidget, ASavedPositionStaysOnlyWhileAMonitorShowsEnoughOfTheWidget) 
     bool kept;
   };
   const std::vector<Case> cases = {
-      {{-40, -20}, true},    // the most the corner may stick out left and up
-      {{-41, 0}, false},
-      {{0, -21}, false},
-      {{1859, 999}, true},   // just inside the right and bottom margins
-      {{1860, 100}, false},  // exactly X' + W' - 60
-      {{100, 1000}, false},  // exactly Y' + H' - 40
-      {{2000, 100}, true},   // on the monitor to the right
-      {{3140, 100}, false},  // past that monitor's right margin
-      {{-1500, 200}, false}, // a monitor that is gone
+      {{-40, -20}, true},  // the most the corner may stick out left and up
+      {{-41, 0}, false},     {{0, -21}, false},
+      {{1859, 999}, true},    // just inside the right and bottom margins
+      {{1860, 100}, false},   // exactly X' + W' - 60
+      {{100, 1000}, false},   // exactly Y' + H' - 40
+      {{2000, 100}, true},    // on the monitor to the right
+      {{3140, 100}, false},   // past that monitor's right margin
+      {{-1500, 200}, false},  // a monitor that is gone
   };
   for (const Case& c : cases) {
     const auto widget = widget_on({{"main", MAIN, 1.0}, {"right", RIGHT, 1.5}});

@@ -114,7 +114,8 @@ TEST_F(Refresh, WithoutACityNothingIsLoadedOrPruned) {
 
   EXPECT_FALSE(refresh_times(*app_, default_settings()));
 
-  EXPECT_EQ(cache_names(), std::set<std::string>{"times_paris_sunni_default_default_fr_2020-01.json"});
+  EXPECT_EQ(cache_names(),
+            std::set<std::string>{"times_paris_sunni_default_default_fr_2020-01.json"});
   EXPECT_EQ(server_.request_count(), 0u);
 }
 
@@ -196,7 +197,8 @@ TEST_F(Refresh, ALanguageChangeFetchesTheNewLanguageAndDeletesTheOld) {
                                "times_london_sunni_default_default_fr_2025-03.json",
                                "times_london_sunni_default_default_fr_2025-04.json",
                            }));
-  for (const auto& request : server_.requests()) EXPECT_EQ(request.params.find("lang")->second, "fr");
+  for (const auto& request : server_.requests())
+    EXPECT_EQ(request.params.find("lang")->second, "fr");
   EXPECT_EQ(times_updated_count(), 1u);
 }
 

@@ -4,6 +4,8 @@
 
 #include "reminders/reminders.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -14,8 +16,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app_state/app_state.h"
 #include "peloryn/shell/backend_support.h"
@@ -96,10 +96,11 @@ TEST(IsFriday, ReadsTheDateTextAlone) {
     const char* date;
     bool friday;
   } cases[] = {
-      {"2026-01-02", true},  {"2026-01-01", false}, {"2026-1-2", true},   {"1900-01-05", true},
-      {"2024-02-29", false}, {"2023-02-29", false}, {"2026-13-02", false}, {"2026-01-32", false},
-      {"", false},           {"2026-01-02T12:00", false}, {"02/01/2026", false},
-      {" 2026-01-02", false}, {"2026-01-02 ", false}, {"2026-01", false},  {"-2026-01-02", false},
+      {"2026-01-02", true},        {"2026-01-01", false}, {"2026-1-2", true},
+      {"1900-01-05", true},        {"2024-02-29", false}, {"2023-02-29", false},
+      {"2026-13-02", false},       {"2026-01-32", false}, {"", false},
+      {"2026-01-02T12:00", false}, {"02/01/2026", false}, {" 2026-01-02", false},
+      {"2026-01-02 ", false},      {"2026-01", false},    {"-2026-01-02", false},
       {"0001-01-05", true},  // proleptic Gregorian
   };
   for (const auto& c : cases) EXPECT_EQ(is_friday(c.date), c.friday) << '"' << c.date << '"';
@@ -147,13 +148,13 @@ TEST_F(ReminderPass, IsDueFromItsMomentForNinetySecondsBothEndsIncluded) {
   const struct {
     std::int64_t d;
     bool due;
-  } cases[] = {{-1, false}, {0, true}, {1, true}, {45, true}, {90, true}, {91, false},
-               {3600, false}};
+  } cases[] = {{-1, false}, {0, true},   {1, true},    {45, true},
+               {90, true},  {91, false}, {3600, false}};
   for (const auto& c : cases) {
     notified.clear();
-    const Actions expected = c.due ? Actions{note("Dhuhr · London", "It is time for Dhuhr."),
-                                             sound("chime")}
-                                   : Actions{};
+    const Actions expected =
+        c.due ? Actions{note("Dhuhr · London", "It is time for Dhuhr."), sound("chime")}
+              : Actions{};
     EXPECT_EQ(pass_at(DHUHR + c.d), expected) << "d = " << c.d;
   }
 }
@@ -165,10 +166,11 @@ TEST_F(ReminderPass, MinutesBeforeMoveTheWindowAndFillTheBody) {
     notified.clear();
     const std::int64_t moment = DHUHR - 60 * std::int64_t{m};
     EXPECT_EQ(pass_at(moment - 1), Actions{});
-    EXPECT_EQ(pass_at(moment + 90),
-              (Actions{note("Dhuhr · London",
-                            "Dhuhr begins in " + std::to_string(m) + " minutes.")}));
-    EXPECT_TRUE(notified.count({"dhuhr", "notify", DHUHR}));  // the prayer's instant, not the reminder's
+    EXPECT_EQ(
+        pass_at(moment + 90),
+        (Actions{note("Dhuhr · London", "Dhuhr begins in " + std::to_string(m) + " minutes.")}));
+    EXPECT_TRUE(
+        notified.count({"dhuhr", "notify", DHUHR}));  // the prayer's instant, not the reminder's
     EXPECT_EQ(pass_at(DHUHR), Actions{});
   }
 }
@@ -231,8 +233,7 @@ TEST_F(ReminderPass, TheCallToPrayerFollowsTheSchoolAndThePrayer) {
 TEST_F(ReminderPass, TenMinutesBeforeWithTheAdhanGivesTheNoticeThenTheCallAtTheInstant) {
   settings.notify = 10;
   settings.sound = "adhan";
-  EXPECT_EQ(pass_at(DHUHR - 600),
-            Actions{note("Dhuhr · London", "Dhuhr begins in 10 minutes.")});
+  EXPECT_EQ(pass_at(DHUHR - 600), Actions{note("Dhuhr · London", "Dhuhr begins in 10 minutes.")});
   EXPECT_EQ(pass_at(DHUHR), Actions{sound("sunni")});
 }
 
@@ -251,9 +252,20 @@ TEST_F(ReminderPass, TheFridayReminderComesHalfAnHourBeforeDhuhrOnAFridayDate) {
     const char* sound_choice;
     Actions expected;
   } cases[] = {
-      {FRIDAY, true, "chime", {note("Jumu'ah · London", "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready."), sound("chime")}},
-      {FRIDAY, true, "adhan", {note("Jumu'ah · London", "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready."), sound("chime")}},
-      {FRIDAY, true, "off", {note("Jumu'ah · London", "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready.")}},
+      {FRIDAY,
+       true,
+       "chime",
+       {note("Jumu'ah · London", "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready."),
+        sound("chime")}},
+      {FRIDAY,
+       true,
+       "adhan",
+       {note("Jumu'ah · London", "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready."),
+        sound("chime")}},
+      {FRIDAY,
+       true,
+       "off",
+       {note("Jumu'ah · London", "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready.")}},
       {FRIDAY, false, "chime", {}},
       {THURSDAY, true, "chime", {}},
       {"", true, "chime", {}},
@@ -291,10 +303,10 @@ TEST_F(ReminderPass, OneInstantCanGiveAllThreeInOnePass) {
   settings.sound = "adhan";
   // A Friday Dhuhr 30 minutes after another one of the same day.
   const Actions actions = pass(DHUHR, {{"dhuhr", DHUHR, FRIDAY}, {"dhuhr", DHUHR + 1800, FRIDAY}});
-  const Actions expected = {note("Dhuhr · London", "It is time for Dhuhr."), sound("sunni"),
-                            note("Jumu'ah · London",
-                                 "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready."),
-                            sound("chime")};
+  const Actions expected = {
+      note("Dhuhr · London", "It is time for Dhuhr."), sound("sunni"),
+      note("Jumu'ah · London", "Jumu'ah today: Dhuhr begins in 30 minutes. Time to get ready."),
+      sound("chime")};
   EXPECT_EQ(actions, expected);
 }
 
@@ -315,10 +327,9 @@ TEST_F(ReminderPass, RecordsAreHandledInInstantOrderAndDuplicatesOnce) {
                                                {"dhuhr", DHUHR, ""},
                                                {"dhuhr", DHUHR, "2026-01-03"},
                                                {"fajr", DHUHR + 30, ""}};
-  EXPECT_EQ(pass(DHUHR + 60, instants),
-            (Actions{note("Dhuhr · London", "It is time for Dhuhr."),
-                     note("Fajr · London", "It is time for Fajr."),
-                     note("Isha · London", "It is time for Isha.")}));
+  EXPECT_EQ(pass(DHUHR + 60, instants), (Actions{note("Dhuhr · London", "It is time for Dhuhr."),
+                                                 note("Fajr · London", "It is time for Fajr."),
+                                                 note("Isha · London", "It is time for Isha.")}));
   EXPECT_EQ(notified.size(), 3u);
 }
 
@@ -355,9 +366,8 @@ TEST_F(ReminderPass, InstantsAtTheEndsOfTheRangeDoNotOverflow) {
   constexpr auto highest = std::numeric_limits<std::int64_t>::max();
   settings.notify = 15;
   settings.sound = "adhan";
-  const std::vector<PrayerInstant> far = {{"dhuhr", lowest, FRIDAY},
-                                          {"dhuhr", lowest + 100, FRIDAY},
-                                          {"dhuhr", highest, FRIDAY}};
+  const std::vector<PrayerInstant> far = {
+      {"dhuhr", lowest, FRIDAY}, {"dhuhr", lowest + 100, FRIDAY}, {"dhuhr", highest, FRIDAY}};
   EXPECT_EQ(pass(0, far), Actions{});
   EXPECT_EQ(pass(DHUHR, far), Actions{});
   // Only the call to prayer is due: the reminder and the Friday reminder
@@ -400,27 +410,27 @@ class ReminderShellPass : public ::testing::Test {
 
   // One day in the month file: Dhuhr at `dhuhr`, Asr three hours later.
   void write_month(std::string_view month, std::int64_t dhuhr, const char* date = THURSDAY) {
-    const json document = {
-        {"v", 1},
-        {"month", month},
-        {"days", json::array({{{"date", date},
-                               {"times", {{"fajr", dhuhr - 21600},
-                                          {"sunrise", dhuhr - 18000},
-                                          {"dhuhr", dhuhr},
-                                          {"asr", dhuhr + 10800},
-                                          {"maghrib", dhuhr + 14400},
-                                          {"isha", dhuhr + 18000}}}}})}};
+    const json document = {{"v", 1},
+                           {"month", month},
+                           {"days", json::array({{{"date", date},
+                                                  {"times",
+                                                   {{"fajr", dhuhr - 21600},
+                                                    {"sunrise", dhuhr - 18000},
+                                                    {"dhuhr", dhuhr},
+                                                    {"asr", dhuhr + 10800},
+                                                    {"maghrib", dhuhr + 14400},
+                                                    {"isha", dhuhr + 18000}}}}})}};
     const auto path = times_cache_path(service_env(app_), settings(), month);
     ASSERT_TRUE(path);
     write_cache_file(*path, document);
     // An old file is read all the same.
-    std::filesystem::last_write_time(*path, std::filesystem::file_time_type::clock::now() -
-                                                std::chrono::hours(24 * 400));
+    std::filesystem::last_write_time(
+        *path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400));
   }
 
   void run_pass(std::int64_t now) {
-    run_reminder_pass(app_, notified_, std::chrono::system_clock::time_point(
-                                           std::chrono::seconds(now)));
+    run_reminder_pass(app_, notified_,
+                      std::chrono::system_clock::time_point(std::chrono::seconds(now)));
   }
 
   std::vector<std::string> sounds() const {

@@ -1,8 +1,8 @@
 // Normalisation: every field into its allowed set, in a fixed order.
 
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "settings_model/settings_model.h"
 
@@ -105,10 +105,20 @@ const std::vector<NormalizeCase> CASES = {
      [](Settings&) {}},
     {"prayers_filtered_then_neighbours_collapse",
      [](Settings& s) { s.prayers = {"isha", "fajr", "fajr", "zuhr", "fajr", "isha"}; },
-     [](Settings& s) { s.prayers = {"isha", "fajr", "isha"}; }},
-    {"prayers_distant_repeats_stay", [](Settings& s) { s.prayers = {"fajr", "dhuhr", "fajr"}; },
-     [](Settings& s) { s.prayers = {"fajr", "dhuhr", "fajr"}; }},
-    {"prayers_in_capitals_removed", [](Settings& s) { s.prayers = {"Fajr", "sunrise"}; },
+     [](Settings& s) {
+       s.prayers = {"isha", "fajr", "isha"};
+     }},
+    {"prayers_distant_repeats_stay",
+     [](Settings& s) {
+       s.prayers = {"fajr", "dhuhr", "fajr"};
+     },
+     [](Settings& s) {
+       s.prayers = {"fajr", "dhuhr", "fajr"};
+     }},
+    {"prayers_in_capitals_removed",
+     [](Settings& s) {
+       s.prayers = {"Fajr", "sunrise"};
+     },
      [](Settings& s) { s.prayers.clear(); }},
     {"size_other", [](Settings& s) { s.size = "large"; }, [](Settings&) {}},
     {"size_medium", [](Settings& s) { s.size = "medium"; }, [](Settings& s) { s.size = "medium"; }},

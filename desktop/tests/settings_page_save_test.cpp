@@ -59,9 +59,13 @@ TEST_F(SettingsPageSave, ChangesMadeElsewhereWhileTheWindowIsOpenSurviveItsSave)
          widget()->simulate_move({700, 300});
          app_->run_until_idle();
        },
-       [](const Settings& s) { EXPECT_EQ(s.pos, (Position{700, 300})); }},
+       [](const Settings& s) {
+         EXPECT_EQ(s.pos, (Position{700, 300}));
+       }},
       {"an expansion toggled",
-       [this] { ASSERT_TRUE(app_->invoke("widget", "set_expanded", {{"expanded", true}}).ok()); },
+       [this] {
+         ASSERT_TRUE(app_->invoke("widget", "set_expanded", {{"expanded", true}}).ok());
+       },
        [](const Settings& s) { EXPECT_TRUE(s.expanded); }},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,9 @@
 // The reading rules of Settings and City, for JSON values and JSON text.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "settings_model/settings_model.h"
 
@@ -74,7 +74,8 @@ const std::vector<ReadCase> SHARED_CASES = {
        s.pos = Position{-10, 20};
      },
      ""},
-    {"nulls_clear_optional_fields", R"({"notify":null,"method":null,"asr":null,"hour12":null,"pos":null,"city":null})",
+    {"nulls_clear_optional_fields",
+     R"({"notify":null,"method":null,"asr":null,"hour12":null,"pos":null,"city":null})",
      [](Settings& s) { s.notify.reset(); }, ""},
     {"array_form_in_field_order", R"([null,"shia","Karachi",null,"de",5])",
      [](Settings& s) {
@@ -84,13 +85,15 @@ const std::vector<ReadCase> SHARED_CASES = {
        s.notify = 5;
      },
      ""},
-    {"array_form_of_19", R"([null,"sunni",null,null,"en",0,false,"",[],true,true,true,"small","auto",null,true,true,false,[1,2]])",
+    {"array_form_of_19",
+     R"([null,"sunni",null,null,"en",0,false,"",[],true,true,true,"small","auto",null,true,true,false,[1,2]])",
      [](Settings& s) {
        s.prayers.clear();
        s.pos = Position{1, 2};
      },
      ""},
-    {"array_form_of_20", R"([null,"sunni",null,null,"en",0,false,"",[],true,true,true,"small","auto",null,true,true,false,null,1])",
+    {"array_form_of_20",
+     R"([null,"sunni",null,null,"en",0,false,"",[],true,true,true,"small","auto",null,true,true,false,null,1])",
      nullptr, "invalid length 20, expected fewer elements in array"},
     {"array_form_bad_value", R"([null,5])", nullptr,
      "invalid type: integer `5`, expected a string"},
@@ -121,7 +124,10 @@ const std::vector<ReadCase> SHARED_CASES = {
     // prayers
     {"prayers_empty", R"({"prayers":[]})", [](Settings& s) { s.prayers.clear(); }, ""},
     {"prayers_kept_as_given", R"({"prayers":["zuhr","fajr","fajr"]})",
-     [](Settings& s) { s.prayers = {"zuhr", "fajr", "fajr"}; }, ""},
+     [](Settings& s) {
+       s.prayers = {"zuhr", "fajr", "fajr"};
+     },
+     ""},
     {"prayers_not_array", R"({"prayers":"fajr"})", nullptr,
      R"(invalid type: string "fajr", expected a sequence)"},
     {"prayers_bad_entry", R"({"prayers":["fajr",1]})", nullptr,
@@ -129,9 +135,16 @@ const std::vector<ReadCase> SHARED_CASES = {
     {"prayers_nested_entry", R"({"prayers":[["fajr"]]})", nullptr,
      "invalid type: sequence, expected a string"},
     // pos
-    {"pos_pair", R"({"pos":[10,20]})", [](Settings& s) { s.pos = Position{10, 20}; }, ""},
+    {"pos_pair", R"({"pos":[10,20]})",
+     [](Settings& s) {
+       s.pos = Position{10, 20};
+     },
+     ""},
     {"pos_extremes", R"({"pos":[-2147483648,2147483647]})",
-     [](Settings& s) { s.pos = Position{INT32_MIN, INT32_MAX}; }, ""},
+     [](Settings& s) {
+       s.pos = Position{INT32_MIN, INT32_MAX};
+     },
+     ""},
     {"pos_short", R"({"pos":[10]})", nullptr, "invalid length 1, expected a tuple of size 2"},
     {"pos_empty", R"({"pos":[]})", nullptr, "invalid length 0, expected a tuple of size 2"},
     {"pos_long", R"({"pos":[10,20,30]})", nullptr,
@@ -146,9 +159,15 @@ const std::vector<ReadCase> SHARED_CASES = {
      "invalid type: map, expected a tuple of size 2"},
     // city
     {"city_two_texts", R"({"city":["de/berlin","Berlin"]})",
-     [](Settings& s) { s.city = City{"de/berlin", "Berlin", "", "", ""}; }, ""},
+     [](Settings& s) {
+       s.city = City{"de/berlin", "Berlin", "", "", ""};
+     },
+     ""},
     {"city_five_texts", R"({"city":["a","b","c","d","e"]})",
-     [](Settings& s) { s.city = City{"a", "b", "c", "d", "e"}; }, ""},
+     [](Settings& s) {
+       s.city = City{"a", "b", "c", "d", "e"};
+     },
+     ""},
     {"city_one_text", R"({"city":["a"]})", nullptr,
      "invalid length 1, expected struct City with 5 elements"},
     {"city_empty_array", R"({"city":[]})", nullptr,
@@ -158,7 +177,10 @@ const std::vector<ReadCase> SHARED_CASES = {
     {"city_array_bad_entry", R"({"city":["a",null]})", nullptr,
      "invalid type: null, expected a string"},
     {"city_object_minimal", R"({"city":{"name":"Berlin","slug":"de/berlin","extra":[1]}})",
-     [](Settings& s) { s.city = City{"de/berlin", "Berlin", "", "", ""}; }, ""},
+     [](Settings& s) {
+       s.city = City{"de/berlin", "Berlin", "", "", ""};
+     },
+     ""},
     {"city_empty_slug_passes", R"({"city":{"slug":"","name":""}})",
      [](Settings& s) { s.city = City{}; }, ""},
     {"city_without_name", R"({"city":{"slug":"a"}})", nullptr, "missing field `name`"},
@@ -219,7 +241,10 @@ const std::vector<ReadCase> TEXT_CASES = {
     {"encoded_surrogate", "{\"lang\":\"\xED\xA0\x80\"}", nullptr, "invalid UTF-8"},
     {"escaped_lone_surrogate", R"({"lang":"\ud800"})", nullptr, "invalid JSON at byte 16"},
     {"utf8_text_kept", "{\"city\":[\"x\",\"Z\xC3\xBCrich \xF0\x9F\x95\x8C\"]}",
-     [](Settings& s) { s.city = City{"x", "Z\xC3\xBCrich \xF0\x9F\x95\x8C", "", "", ""}; }, ""},
+     [](Settings& s) {
+       s.city = City{"x", "Z\xC3\xBCrich \xF0\x9F\x95\x8C", "", "", ""};
+     },
+     ""},
     {"escapes_decoded", R"({"lang":"a\"\\\/\n\u00e9"})",
      [](Settings& s) { s.lang = "a\"\\/\n\xC3\xA9"; }, ""},
 };

@@ -98,10 +98,9 @@ TEST_F(SettingsWindow, AnOpenWindowHearsTheSectionFirstAndIsBroughtForward) {
   use_language("de");
   open_setup_window(app, "");
 
-  EXPECT_EQ(app.journal(), std::vector<std::string>({"emit * focus-section",
-                                                     "window setup unminimize",
-                                                     "window setup show",
-                                                     "window setup set_focus"}));
+  EXPECT_EQ(app.journal(),
+            std::vector<std::string>({"emit * focus-section", "window setup unminimize",
+                                      "window setup show", "window setup set_focus"}));
   const auto events = app.emitted_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].target, std::nullopt);  // every page, the widget's too

@@ -97,7 +97,8 @@ TEST(PrettyJson, CityObjectAndEmptyList) {
 }
 
 TEST(Writers, RoundTripThroughTheReaders) {
-  for (const Settings& s : {default_settings(), normalize_settings(default_settings()), full_settings()}) {
+  for (const Settings& s :
+       {default_settings(), normalize_settings(default_settings()), full_settings()}) {
     EXPECT_EQ(settings_from_text(settings_to_json(s)).value(), s);
     EXPECT_EQ(settings_from_text(settings_to_pretty_json(s)).value(), s);
     EXPECT_EQ(settings_from_value(settings_to_value(s)).value(), s);

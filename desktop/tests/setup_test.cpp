@@ -99,8 +99,8 @@ TEST_F(Setup, StartAtLoginIsBroughtInLineWithTheSettings) {
     std::vector<bool> changes;
   };
   const std::vector<Case> cases = {
-      {true, false, false, {true}},  {true, true, false, {}},  {false, true, false, {false}},
-      {false, false, false, {}},     {true, true, true, {true}}, {false, true, true, {}},
+      {true, false, false, {true}}, {true, true, false, {}},    {false, true, false, {false}},
+      {false, false, false, {}},    {true, true, true, {true}}, {false, true, true, {}},
   };
   for (const Case& c : cases) {
     autostart_enabled_ = c.enabled;

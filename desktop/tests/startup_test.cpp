@@ -163,10 +163,10 @@ TEST_F(SecondLaunch, BringsAnOpenSettingsWindowForwardAfterTellingItTheEmptySect
   headless->simulate_second_launch({}, "");
   headless->run_until_idle();
 
-  EXPECT_EQ(headless->journal(),
-            std::vector<std::string>({"second launch", "emit * focus-section",
-                                      "window setup unminimize", "window setup show",
-                                      "window setup set_focus"}));
+  EXPECT_EQ(
+      headless->journal(),
+      std::vector<std::string>({"second launch", "emit * focus-section", "window setup unminimize",
+                                "window setup show", "window setup set_focus"}));
   ASSERT_EQ(headless->emitted_events().size(), 1u);
   EXPECT_EQ(headless->emitted_events()[0].payload, nlohmann::json(""));
   EXPECT_FALSE(setup->minimized());

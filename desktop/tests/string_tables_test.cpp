@@ -1,6 +1,10 @@
 // The native string tables: the embedded bytes, the build-once map and the
 // lookup, fallback and placeholder rules.
 
+#include "string_tables/string_tables.h"
+
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -10,9 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "string_tables/string_tables.h"
 #include "string_tables/translation_map.h"
 #include "string_tables/translation_sources.h"
 
@@ -169,14 +170,13 @@ class InjectedTables : public ::testing::Test {
 
 TEST_F(InjectedTables, OnlyTextsCountAndEverythingElseFallsBack) {
   const TranslateCase cases[] = {
-      {"fr", "app", "a", "A-fr"},
-      {"fr", "app", "b", "B"},  // missing in fr only
-      {"fr", "app", "n", "N"},  // number
-      {"fr", "app", "t", "T"},  // boolean
-      {"fr", "app", "o", "O"},  // object
-      {"fr", "app", "z", "Z"},  // null
-      {"fr", "app", "l", "L"},  // array
-      {"fr", "prayers", "asr", "Asr"},  // section that is no object
+      {"fr", "app", "a", "A-fr"},      {"fr", "app", "b", "B"},  // missing in fr only
+      {"fr", "app", "n", "N"},                                   // number
+      {"fr", "app", "t", "T"},                                   // boolean
+      {"fr", "app", "o", "O"},                                   // object
+      {"fr", "app", "z", "Z"},                                   // null
+      {"fr", "app", "l", "L"},                                   // array
+      {"fr", "prayers", "asr", "Asr"},                           // section that is no object
       {"fr", "app", "gone", "gone"},
   };
   for (const TranslateCase& c : cases) {

@@ -22,8 +22,8 @@ namespace peloryn::testing {
 class TempFolder {
  public:
   TempFolder() {
-    path_ = std::filesystem::temp_directory_path() / ("peloryn-test-" + run_marker() + "-" +
-                                                      test_name() + "-" + std::to_string(place()));
+    path_ = std::filesystem::temp_directory_path() /
+            ("peloryn-test-" + run_marker() + "-" + test_name() + "-" + std::to_string(place()));
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
     std::filesystem::create_directories(path_);

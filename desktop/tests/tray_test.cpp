@@ -173,30 +173,30 @@ class Tray : public ::testing::Test {
 };
 
 TEST_F(Tray, TheMenuHasTheEntriesInOrderWithTheirLabelsAndMarks) {
-  EXPECT_EQ(describe(built()), (std::vector<std::string>{
-                                   "item open \"Open Berlin on Peloryn\"",
-                                   "item city \"Change city…\"",
-                                   "item settings \"Settings…\"",
-                                   "---",
-                                   "submenu notify \"Prayer reminders\"",
-                                   "  check[ ] notify_off \"Off\"",
-                                   "  check[x] notify_0 \"At prayer time\"",
-                                   "  check[ ] notify_5 \"5 minutes before\"",
-                                   "  check[ ] notify_10 \"10 minutes before\"",
-                                   "  check[ ] notify_15 \"15 minutes before\"",
-                                   "check[ ] adhan \"Play a sound with reminders\"",
-                                   std::string("check[x] autostart \"") +
-                                       (std::string_view(PELORYN_WORDING) == "windows"
-                                            ? "Start with Windows"
-                                            : "Start at login") +
-                                       "\"",
-                                   "submenu size \"Size\"",
-                                   "  check[x] size_small \"Small\"",
-                                   "  check[ ] size_medium \"Medium\"",
-                                   "---",
-                                   "item updates \"Check for updates\"",
-                                   "item quit \"Quit Peloryn\"",
-                               }));
+  EXPECT_EQ(describe(built()),
+            (std::vector<std::string>{
+                "item open \"Open Berlin on Peloryn\"",
+                "item city \"Change city…\"",
+                "item settings \"Settings…\"",
+                "---",
+                "submenu notify \"Prayer reminders\"",
+                "  check[ ] notify_off \"Off\"",
+                "  check[x] notify_0 \"At prayer time\"",
+                "  check[ ] notify_5 \"5 minutes before\"",
+                "  check[ ] notify_10 \"10 minutes before\"",
+                "  check[ ] notify_15 \"15 minutes before\"",
+                "check[ ] adhan \"Play a sound with reminders\"",
+                std::string("check[x] autostart \"") +
+                    (std::string_view(PELORYN_WORDING) == "windows" ? "Start with Windows"
+                                                                    : "Start at login") +
+                    "\"",
+                "submenu size \"Size\"",
+                "  check[x] size_small \"Small\"",
+                "  check[ ] size_medium \"Medium\"",
+                "---",
+                "item updates \"Check for updates\"",
+                "item quit \"Quit Peloryn\"",
+            }));
 }
 
 TEST_F(Tray, WithoutACityOpenIsDisabledAndNamesNoCity) {
@@ -453,9 +453,8 @@ TEST_F(Tray, AFailedToggleIsDropped) {
 // Each click starts its own check on the task runtime and returns at once.
 TEST_F(Tray, UpdatesStartsAManualCheckAsATask) {
   testing::TestHttpServer server;
-  server.answer(
-      std::string(UPDATE_MANIFEST_PATH),
-      {200, R"({"version":"99.0.0"})", "application/json", std::chrono::hours(1)});
+  server.answer(std::string(UPDATE_MANIFEST_PATH),
+                {200, R"({"version":"99.0.0"})", "application/json", std::chrono::hours(1)});
   ServiceEnv env;
   env.base_url = server.base_url();
   env.timeout = std::chrono::seconds(60);

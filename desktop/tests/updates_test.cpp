@@ -3,14 +3,14 @@
 
 #include "updates/updates.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app_state/app_state.h"
 #include "peloryn/shell/backend_support.h"
@@ -78,13 +78,30 @@ TEST(IsNewer, AgainstTheRunningVersion) {
     const char* latest;
     bool newer;
   } cases[] = {
-      {"0.2.0", true},       {"v0.2.0", true},   {"0.2", true},      {"v0.2", true},
-      {"0.1.8-beta", true},  {"1.x.0", true},    {"0.1.10", true},   {"0.1.7.1", false},
-      {"0.1.7", false},      {"v0.1.7", false},  {"0.1.7-rc", false}, {"0.1.7.9", false},
-      {"0.1", false},        {"x.y.z", false},   {"", false},        {"0.1.6", false},
-      {"0.0.99", false},     {"V9.9.9", true},   // V counts 0, but 9 > 1 decides
-      {"0.1.8\n", true},     {" v0.2 ", true},   {"0.1.8+build1", true}, {"0.1.7+build9", false},
-      {"0.1.7\n", false},    {" \n", false},
+      {"0.2.0", true},
+      {"v0.2.0", true},
+      {"0.2", true},
+      {"v0.2", true},
+      {"0.1.8-beta", true},
+      {"1.x.0", true},
+      {"0.1.10", true},
+      {"0.1.7.1", false},
+      {"0.1.7", false},
+      {"v0.1.7", false},
+      {"0.1.7-rc", false},
+      {"0.1.7.9", false},
+      {"0.1", false},
+      {"x.y.z", false},
+      {"", false},
+      {"0.1.6", false},
+      {"0.0.99", false},
+      {"V9.9.9", true},  // V counts 0, but 9 > 1 decides
+      {"0.1.8\n", true},
+      {" v0.2 ", true},
+      {"0.1.8+build1", true},
+      {"0.1.7+build9", false},
+      {"0.1.7\n", false},
+      {" \n", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_newer(c.latest, "0.1.7"), c.newer) << c.latest;
   EXPECT_TRUE(is_newer("0.1.7.1", "0.1"));  // a longer list beginning the shorter is newer
@@ -166,7 +183,8 @@ class UpdateCheck : public ::testing::Test {
 };
 
 const std::string UPDATE_PAGE =
-    std::string(BASE_URL) + "/desktop/?utm_source=peloryn-desktop&utm_medium=app&utm_campaign=update";
+    std::string(BASE_URL) +
+    "/desktop/?utm_source=peloryn-desktop&utm_medium=app&utm_campaign=update";
 
 TEST_F(UpdateCheck, ANewerVersionIsSignalledAndAManualCheckOpensTheDownloadPage) {
   for (const bool manual : {false, true}) {

@@ -67,7 +67,7 @@ class WidgetFit : public ::testing::Test, protected testing::AppFixture {
 
 TEST_F(WidgetFit, TheSizeIsClampedIntoItsLimits) {
   const std::vector<std::pair<LogicalSize, LogicalSize>> cases = {
-      {{100, 2000}, {200, 900}}, {{600, 300}, {480, 300}}, {{300, 10}, {300, 60}},
+      {{100, 2000}, {200, 900}}, {{600, 300}, {480, 300}},       {{300, 10}, {300, 60}},
       {{200, 60}, {200, 60}},    {{480.5, 899.5}, {480, 899.5}},
   };
   for (const auto& [asked, given] : cases) {
@@ -103,10 +103,10 @@ TEST_F(WidgetFit, TheExpandedTopFollowsTheArithmetic) {
     std::int32_t expanded_top;
   };
   const std::vector<Case> cases = {
-      {{10, 100}, 1.0, 300, 100},    // high on the screen: no move
-      {{10, 1000}, 1.0, 300.5, 739}, // 300.5 rounds half away from zero to 301
-      {{10, 1000}, 1.5, 900, 0},     // taller than the work area: its top
-      {{10, 1000}, 1.25, 250.2, 727}, // 312.75 rounds to 313
+      {{10, 100}, 1.0, 300, 100},      // high on the screen: no move
+      {{10, 1000}, 1.0, 300.5, 739},   // 300.5 rounds half away from zero to 301
+      {{10, 1000}, 1.5, 900, 0},       // taller than the work area: its top
+      {{10, 1000}, 1.25, 250.2, 727},  // 312.75 rounds to 313
   };
   for (const Case& c : cases) {
     start_at(c.start, c.scale);

@@ -45,7 +45,8 @@ bool write_wav(const std::string& path, const std::vector<double>& samples, std:
   put_u32(out, data_bytes);
   for (const double s : samples) {
     const double clamped = std::clamp(s, -1.0, 1.0);
-    put_u16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(clamped * 32767))));
+    put_u16(out,
+            static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(clamped * 32767))));
   }
   return static_cast<bool>(out);
 }
@@ -129,7 +130,8 @@ std::vector<double> tone_piece(double base_hz, double beat_s, double drone_level
   }
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double t = double(i) / rate;
-    out[i] += drone_level * (std::sin(2 * PI * base_hz / 2 * t) + 0.3 * std::sin(2 * PI * base_hz * 0.75 * t));
+    out[i] += drone_level *
+              (std::sin(2 * PI * base_hz / 2 * t) + 0.3 * std::sin(2 * PI * base_hz * 0.75 * t));
   }
   fade(out, rate, 1.0, 2.0);
   normalise(out, 0.7);
@@ -139,18 +141,56 @@ std::vector<double> tone_piece(double base_hz, double beat_s, double drone_level
 std::vector<double> piece(std::string_view name) {
   if (name == "sunni") {
     return tone_piece(220.0, 0.8, 0.12,
-                      {{0, 2}, {3, 1}, {5, 2}, {3, 1}, {1, 1}, {0, 3}, {-2, 1}, {0, 2},
-                       {5, 2}, {7, 1}, {8, 2}, {7, 1}, {5, 1}, {3, 2}, {1, 1}, {0, 4}});
+                      {{0, 2},
+                       {3, 1},
+                       {5, 2},
+                       {3, 1},
+                       {1, 1},
+                       {0, 3},
+                       {-2, 1},
+                       {0, 2},
+                       {5, 2},
+                       {7, 1},
+                       {8, 2},
+                       {7, 1},
+                       {5, 1},
+                       {3, 2},
+                       {1, 1},
+                       {0, 4}});
   }
   if (name == "fajr") {
     return tone_piece(196.0, 1.0, 0.15,
-                      {{0, 3}, {2, 1}, {3, 2}, {5, 2}, {3, 1}, {2, 1}, {0, 3},
-                       {7, 2}, {5, 1}, {3, 2}, {2, 1}, {0, 4}});
+                      {{0, 3},
+                       {2, 1},
+                       {3, 2},
+                       {5, 2},
+                       {3, 1},
+                       {2, 1},
+                       {0, 3},
+                       {7, 2},
+                       {5, 1},
+                       {3, 2},
+                       {2, 1},
+                       {0, 4}});
   }
   // shia
   return tone_piece(246.94, 0.7, 0.1,
-                    {{0, 2}, {1, 1}, {4, 2}, {5, 1}, {7, 3}, {5, 1}, {4, 1}, {1, 2}, {0, 2},
-                     {4, 2}, {7, 2}, {8, 1}, {7, 2}, {4, 1}, {1, 1}, {0, 4}});
+                    {{0, 2},
+                     {1, 1},
+                     {4, 2},
+                     {5, 1},
+                     {7, 3},
+                     {5, 1},
+                     {4, 1},
+                     {1, 2},
+                     {0, 2},
+                     {4, 2},
+                     {7, 2},
+                     {8, 1},
+                     {7, 2},
+                     {4, 1},
+                     {1, 1},
+                     {0, 4}});
 }
 
 }  // namespace

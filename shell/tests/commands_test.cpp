@@ -20,8 +20,11 @@ CommandCall call_with(json args) {
 }
 
 TEST(CommandArgs, ReadTypedValues) {
-  const auto call = call_with({{"width", 320}, {"height", 12.5}, {"expanded", true},
-                               {"focus", "city"}, {"settings", {{"lang", "fr"}}}});
+  const auto call = call_with({{"width", 320},
+                               {"height", 12.5},
+                               {"expanded", true},
+                               {"focus", "city"},
+                               {"settings", {{"lang", "fr"}}}});
   EXPECT_EQ(number_arg(call, "width").value(), 320.0);
   EXPECT_EQ(number_arg(call, "height").value(), 12.5);
   EXPECT_TRUE(bool_arg(call, "expanded").value());
@@ -38,7 +41,8 @@ TEST(CommandArgs, MissingAndIllTypedArgumentsNameTheArgumentAndTheCommand) {
   const auto error_of = [](auto result) { return result.ok() ? std::string() : result.error(); };
   const std::vector<Case> cases = {
       {json::object(), [&](const CommandCall& c) { return error_of(number_arg(c, "width")); }},
-      {{{"width", nullptr}}, [&](const CommandCall& c) { return error_of(number_arg(c, "width")); }},
+      {{{"width", nullptr}},
+       [&](const CommandCall& c) { return error_of(number_arg(c, "width")); }},
       {{{"width", "320"}}, [&](const CommandCall& c) { return error_of(number_arg(c, "width")); }},
       {{{"width", 1}}, [&](const CommandCall& c) { return error_of(bool_arg(c, "width")); }},
       {{{"width", true}}, [&](const CommandCall& c) { return error_of(string_arg(c, "width")); }},
@@ -95,14 +99,16 @@ TEST(Responder, ATextAnswerReachesAValueBackendAsItsValueAndOnce) {
 TEST(Responder, ATextBackendGetsTextAsItIsAndValuesWrittenOnce) {
   struct Case {
     std::function<void(Responder&)> answer;
-    std::string text;   // empty: an error
+    std::string text;  // empty: an error
     std::string error;
   };
   const std::vector<Case> cases = {
       // Text goes as it came, spacing and key order included.
       {[](Responder& r) { r.resolve_text(JsonText{R"({ "z": 1, "a": [1, 2] })"}); },
        R"({ "z": 1, "a": [1, 2] })", ""},
-      {[](Responder& r) { r.resolve(json{{"version", "0.1.7"}, {"vibrancy", false}}); },
+      {[](Responder& r) {
+         r.resolve(json{{"version", "0.1.7"}, {"vibrancy", false}});
+       },
        R"({"version":"0.1.7","vibrancy":false})", ""},
       {[](Responder& r) { r.resolve(json(nullptr)); }, "null", ""},
       // Invalid UTF-8 in a value is replaced, as every answer's always was.
@@ -111,7 +117,8 @@ TEST(Responder, ATextBackendGetsTextAsItIsAndValuesWrittenOnce) {
   };
   for (const Case& c : cases) {
     std::vector<Result<JsonText>> answers;
-    auto responder = make_text_responder([&](Result<JsonText> answer) { answers.push_back(answer); });
+    auto responder =
+        make_text_responder([&](Result<JsonText> answer) { answers.push_back(answer); });
     c.answer(*responder);
     responder->resolve(json("late"));
     responder->resolve_text(JsonText{"\"late\""});

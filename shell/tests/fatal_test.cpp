@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+
 #include "process_env.h"
 
 namespace peloryn::shell {
@@ -14,9 +15,8 @@ namespace {
 
 TEST(FatalInfo, DescriptionCarriesThePositionAndTheMessageOnItsOwnLine) {
   const auto here = std::source_location::current();
-  const std::string position = std::string(here.file_name()) + ":" +
-                               std::to_string(here.line()) + ":" +
-                               std::to_string(here.column());
+  const std::string position = std::string(here.file_name()) + ":" + std::to_string(here.line()) +
+                               ":" + std::to_string(here.column());
   EXPECT_EQ((FatalInfo{"widget window", here}).description(),
             "panicked at " + position + ":\nwidget window");
   EXPECT_EQ((FatalInfo{std::nullopt, here}).description(), "panicked at " + position);

@@ -40,8 +40,8 @@ Monitor monitor(std::string name, Rect area, double scale) {
 // A handler that answers "echo" on the main thread and "later" from a task.
 bool test_commands(App& app, CommandCall& call) {
   if (call.name == "echo") {
-    call.responder->resolve(json{{"args", call.args}, {"label", call.window_label},
-                                 {"main", app.is_main_thread()}});
+    call.responder->resolve(
+        json{{"args", call.args}, {"label", call.window_label}, {"main", app.is_main_thread()}});
     return true;
   }
   if (call.name == "later") {
@@ -70,9 +70,10 @@ class Headless : public ::testing::Test {
     auto backend = std::make_unique<HeadlessBackend>(std::move(options));
     HeadlessBackend* raw = backend.get();
     Builder builder(std::move(backend));
-    builder.single_instance([this](App&, std::vector<std::string> args, std::string cwd) {
-             second_launches.push_back({std::move(args), std::move(cwd)});
-           })
+    builder
+        .single_instance([this](App&, std::vector<std::string> args, std::string cwd) {
+          second_launches.push_back({std::move(args), std::move(cwd)});
+        })
         .notifications()
         .autostart({"--autostart"})
         .opener()
@@ -121,7 +122,8 @@ TEST_F(Headless, PageCallsReachTheHandlerOnTheMainThread) {
   auto app = build();
   const auto echo = headless->invoke("setup", "echo", {{"focus", "city"}});
   ASSERT_TRUE(echo.ok()) << echo.error();
-  EXPECT_EQ(echo.value(), json({{"args", {{"focus", "city"}}}, {"label", "setup"}, {"main", true}}));
+  EXPECT_EQ(echo.value(),
+            json({{"args", {{"focus", "city"}}}, {"label", "setup"}, {"main", true}}));
 
   const auto later = headless->invoke("widget", "later");
   ASSERT_TRUE(later.ok()) << later.error();
@@ -211,12 +213,14 @@ TEST_F(Headless, WindowsMoveAndReportMovesOnTheMainThread) {
   auto widget = app->window("widget");
   std::vector<PhysicalPosition> moves;
   std::vector<bool> by_user;
-  ASSERT_TRUE(widget->on_window_event([&](const WindowEvent& event) {
-    EXPECT_TRUE(app->is_main_thread());
-    if (event.kind != WindowEvent::Kind::moved) return;
-    moves.push_back(event.position);
-    by_user.push_back(event.by_user);
-  }).ok());
+  ASSERT_TRUE(widget
+                  ->on_window_event([&](const WindowEvent& event) {
+                    EXPECT_TRUE(app->is_main_thread());
+                    if (event.kind != WindowEvent::Kind::moved) return;
+                    moves.push_back(event.position);
+                    by_user.push_back(event.by_user);
+                  })
+                  .ok());
 
   ASSERT_TRUE(widget->set_outer_position({2000, 100}).ok());
   EXPECT_TRUE(moves.empty());  // delivered through the queue

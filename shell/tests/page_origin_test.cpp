@@ -61,7 +61,8 @@ TEST(PageOrigin, CallsFromAnotherOriginGetTheCapabilityError) {
       EXPECT_EQ(refused.error(), not_allowed_error(call, "widget"));
     }
   }
-  EXPECT_EQ(not_allowed_error("window:close", "setup"), "window:close not allowed on window `setup`");
+  EXPECT_EQ(not_allowed_error("window:close", "setup"),
+            "window:close not allowed on window `setup`");
 }
 
 TEST(PageOrigin, TheOwnDocumentsPatternCoversEveryPath) {

@@ -24,8 +24,8 @@ void append_record(const std::filesystem::path& log_dir, const std::string& vers
   std::ofstream file(log_dir / "crash.log", std::ios::binary | std::ios::app);
   if (!file) return;
   const std::string record = "[" + std::to_string(unix_seconds(now)) + "] " +
-                             std::string(PRODUCT_NAME) + " " + version + ": " +
-                             info.description() + "\n";
+                             std::string(PRODUCT_NAME) + " " + version + ": " + info.description() +
+                             "\n";
   file.write(record.data(), static_cast<std::streamsize>(record.size()));
 }
 

@@ -8,7 +8,6 @@
 #include "app/crash_log.h"
 #include "app_state/app_state.h"
 #include "app_state/events.h"
-#include "widget_backdrop/backdrop.h"
 #include "peloryn/shell/app.h"
 #include "peloryn/shell/fatal.h"
 #include "reminders/reminders.h"
@@ -19,6 +18,7 @@
 #include "settings_window/settings_window.h"
 #include "tray/tray.h"
 #include "updates/updates.h"
+#include "widget_backdrop/backdrop.h"
 #include "widget_window/place_widget.h"
 #include "widget_window/widget_fit.h"
 

@@ -53,8 +53,7 @@ shell::AppContext build_on_large_stack(const std::function<shell::AppContext()>&
 }
 
 int start_program(std::unique_ptr<shell::Backend> backend, shell::CommandHandler commands,
-                  shell::SetupHook setup,
-                  const std::function<shell::AppContext()>& build_context) {
+                  shell::SetupHook setup, const std::function<shell::AppContext()>& build_context) {
   shell::route_uncaught_exceptions();
   shell::Builder builder(std::move(backend));
   register_app(builder, std::move(commands), std::move(setup));

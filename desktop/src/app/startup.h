@@ -1,9 +1,10 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
 #include "peloryn/shell/builder.h"
-#include <functional>
 #include "peloryn/shell/commands.h"
 #include "peloryn/shell/context.h"
 namespace peloryn {

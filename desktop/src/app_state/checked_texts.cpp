@@ -13,7 +13,8 @@ std::optional<CheckedTexts::Key> CheckedTexts::key_of(const std::filesystem::pat
   return Key{size, written};
 }
 
-std::optional<std::string> CheckedTexts::find(const std::filesystem::path& path, const Key& key) const {
+std::optional<std::string> CheckedTexts::find(const std::filesystem::path& path,
+                                              const Key& key) const {
   const std::lock_guard lock(mutex_);
   const auto it = texts_.find(path);
   if (it == texts_.end() || !(it->second.first == key)) return std::nullopt;

@@ -1,8 +1,7 @@
 #include "app_state/events.h"
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "peloryn/shell/app.h"
 

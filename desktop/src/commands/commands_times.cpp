@@ -56,9 +56,9 @@ TextAnswer city_index(shell::App& app, const shell::CommandCall& call) {
   if (!requested) return Error{requested.error()};
   const std::string lang = known_language_or_english(requested.value());
   const std::string cache_name = "cities-" + lang + ".json";
-  auto text = fetch_json_text(CITY_INDEX_MAX_AGE, service_env(app),
-                              "/data/search-" + lang + ".json", cache_name, CITY_INDEX_LIMIT,
-                              &managed_app_state(app)->city_indexes);
+  auto text =
+      fetch_json_text(CITY_INDEX_MAX_AGE, service_env(app), "/data/search-" + lang + ".json",
+                      cache_name, CITY_INDEX_LIMIT, &managed_app_state(app)->city_indexes);
   if (!text) return Error{text.error()};
   return shell::JsonText{std::move(text).value()};
 }

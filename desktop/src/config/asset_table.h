@@ -15,10 +15,10 @@
 namespace peloryn {
 
 struct StoredAsset {
-  std::string_view key;          // "/js/core.js"
-  const std::uint8_t* stream;    // one complete Brotli stream
+  std::string_view key;        // "/js/core.js"
+  const std::uint8_t* stream;  // one complete Brotli stream
   std::size_t stream_size;
-  std::size_t decoded_size;      // what the stream must decode to
+  std::size_t decoded_size;  // what the stream must decode to
 };
 
 struct EmbeddedIcon {

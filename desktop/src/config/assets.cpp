@@ -33,8 +33,7 @@ std::string_view without_query_or_fragment(std::string_view path) {
 std::optional<std::vector<std::uint8_t>> decode(const StoredAsset& entry) {
   std::vector<std::uint8_t> bytes(entry.decoded_size);
   std::size_t size = bytes.size();
-  const auto result =
-      BrotliDecoderDecompress(entry.stream_size, entry.stream, &size, bytes.data());
+  const auto result = BrotliDecoderDecompress(entry.stream_size, entry.stream, &size, bytes.data());
   // A stream that ends early or holds more than recorded is as broken as
   // one that does not decode at all.
   if (result != BROTLI_DECODER_RESULT_SUCCESS || size != entry.decoded_size) return std::nullopt;
@@ -53,8 +52,8 @@ std::string_view asset_content_type(std::string_view key) {
 std::optional<shell::Asset> lookup_asset_in(std::span<const StoredAsset> table,
                                             std::string_view path) {
   const std::string_view key = without_query_or_fragment(path);
-  const auto entry =
-      std::find_if(table.begin(), table.end(), [key](const StoredAsset& e) { return e.key == key; });
+  const auto entry = std::find_if(table.begin(), table.end(),
+                                  [key](const StoredAsset& e) { return e.key == key; });
   if (entry == table.end()) return std::nullopt;
   auto bytes = decode(*entry);
   if (!bytes) return std::nullopt;

@@ -66,9 +66,9 @@ std::optional<Origin> parse(std::string_view url) {
   const auto host = authority.substr(0, colon);
   if (host.empty()) return std::nullopt;
   origin.host = lower(host);
-  const auto port = parse_port(colon == std::string_view::npos ? std::string_view{}
-                                                               : authority.substr(colon + 1),
-                               origin.scheme);
+  const auto port =
+      parse_port(colon == std::string_view::npos ? std::string_view{} : authority.substr(colon + 1),
+                 origin.scheme);
   if (!port) return std::nullopt;
   origin.port = *port;
   origin.path = rest.substr(authority_end);

@@ -50,10 +50,12 @@ Status write_then_replace(const std::filesystem::path& temporary,
                           const std::filesystem::path& target, std::string_view text,
                           FailedTemporary failed, const std::function<Status()>& before_replace) {
   if (const auto reason = write_whole_file(temporary, text)) {
-    return failure(temporary, failed, Error{"could not write " + path_text(target) + ": " + *reason});
+    return failure(temporary, failed,
+                   Error{"could not write " + path_text(target) + ": " + *reason});
   }
   if (before_replace) {
-    if (Status ready = before_replace(); !ready) return failure(temporary, failed, Error{ready.error()});
+    if (Status ready = before_replace(); !ready)
+      return failure(temporary, failed, Error{ready.error()});
   }
   if (auto replaced = shell::replace_file(temporary, target); !replaced) {
     return failure(temporary, failed,

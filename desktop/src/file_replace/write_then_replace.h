@@ -18,7 +18,8 @@ enum class FailedTemporary { keep, remove };
 // answers "could not write <target>: <reason>".
 Status write_then_replace(const std::filesystem::path& temporary,
                           const std::filesystem::path& target, std::string_view text,
-                          FailedTemporary failed, const std::function<Status()>& before_replace = {});
+                          FailedTemporary failed,
+                          const std::function<Status()>& before_replace = {});
 
 // A path as UTF-8 text on every system, so that it never depends on a code page.
 std::string path_text(const std::filesystem::path& path);

@@ -32,7 +32,10 @@ bool due(std::int64_t now, std::optional<std::int64_t> moment) {
 class Pass {
  public:
   Pass(const Settings& settings, std::int64_t now, bool quiet, NotifiedSet& notified)
-      : settings_(settings), city_name_(settings.city->name), now_(now), quiet_(quiet),
+      : settings_(settings),
+        city_name_(settings.city->name),
+        now_(now),
+        quiet_(quiet),
         notified_(notified) {}
 
   void check(const PrayerInstant& instant) {
@@ -62,9 +65,7 @@ class Pass {
   void call_to_prayer(const PrayerInstant& instant) {
     if (!due(now_, instant.at)) return;
     if (!first_time({instant.name, "adhan", instant.at})) return;
-    sound(settings_.school == "shia"   ? "shia"
-          : instant.name == "fajr"     ? "fajr"
-                                       : "sunni");
+    sound(settings_.school == "shia" ? "shia" : instant.name == "fajr" ? "fajr" : "sunni");
   }
 
   void jumuah(const PrayerInstant& instant) {

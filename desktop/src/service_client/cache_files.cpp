@@ -30,8 +30,8 @@ Age age_between(std::chrono::system_clock::time_point written,
 std::filesystem::path temporary_path_beside(const std::filesystem::path& path) {
   std::ostringstream name;
   name << '.' << path.filename().string() << '.' << std::hex
-       << std::hash<std::thread::id>{}(std::this_thread::get_id()) << '-'
-       << std::random_device{}() << ".tmp";
+       << std::hash<std::thread::id>{}(std::this_thread::get_id()) << '-' << std::random_device{}()
+       << ".tmp";
   return path.parent_path() / name.str();
 }
 

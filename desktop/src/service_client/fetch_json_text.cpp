@@ -81,7 +81,8 @@ Result<std::string> fetch_json_text(Age max_age, const ServiceEnv& env, std::str
     }
     return body;
   }
-  auto fetched = body ? parse_service_body(body.value()) : Result<nlohmann::json>(Error{body.error()});
+  auto fetched =
+      body ? parse_service_body(body.value()) : Result<nlohmann::json>(Error{body.error()});
   if (!fetched) {
     if (kept) {
       return std::move(*kept);

@@ -39,7 +39,8 @@ class Checker {
   }
 
   bool literal(std::string_view word) {
-    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+        std::string_view(p_, word.size()) != word) {
       return false;
     }
     p_ += word.size();
@@ -49,13 +50,20 @@ class Checker {
   bool value(std::size_t depth) {
     if (p_ == end_) return false;
     switch (*p_) {
-      case '{': return object(depth + 1);
-      case '[': return array(depth + 1);
-      case '"': return string();
-      case 't': return literal("true");
-      case 'f': return literal("false");
-      case 'n': return literal("null");
-      default: return number();
+      case '{':
+        return object(depth + 1);
+      case '[':
+        return array(depth + 1);
+      case '"':
+        return string();
+      case 't':
+        return literal("true");
+      case 'f':
+        return literal("false");
+      case 'n':
+        return literal("null");
+      default:
+        return number();
     }
   }
 
@@ -162,8 +170,9 @@ class Checker {
   bool escape() {
     if (p_ == end_) return false;
     const char c = *p_++;
-    if (c != 'u') return c == '"' || c == '\\' || c == '/' || c == 'b' || c == 'f' || c == 'n' ||
-                         c == 'r' || c == 't';
+    if (c != 'u')
+      return c == '"' || c == '\\' || c == '/' || c == 'b' || c == 'f' || c == 'n' || c == 'r' ||
+             c == 't';
     std::uint32_t code = 0;
     if (!hex4(code)) return false;
     if (code >= 0xDC00 && code <= 0xDFFF) return false;
@@ -176,7 +185,9 @@ class Checker {
   // no surrogate, nothing above U+10FFFF).
   bool utf8_sequence() {
     const auto byte = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
-    const auto continuation = [&](std::ptrdiff_t i) { return p_ + i < end_ && (byte(i) & 0xC0) == 0x80; };
+    const auto continuation = [&](std::ptrdiff_t i) {
+      return p_ + i < end_ && (byte(i) & 0xC0) == 0x80;
+    };
     const unsigned char lead = byte(0);
     if (lead >= 0xC2 && lead <= 0xDF) {
       if (!continuation(1)) return false;

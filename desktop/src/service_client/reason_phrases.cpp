@@ -77,8 +77,9 @@ constexpr std::pair<long, std::string_view> REASON_PHRASES[] = {
 
 std::string_view reason_phrase(long status) {
   const auto end = std::end(REASON_PHRASES);
-  const auto found = std::lower_bound(std::begin(REASON_PHRASES), end, status,
-                                      [](const auto& entry, long code) { return entry.first < code; });
+  const auto found =
+      std::lower_bound(std::begin(REASON_PHRASES), end, status,
+                       [](const auto& entry, long code) { return entry.first < code; });
   return (found != end && found->first == status) ? found->second : std::string_view{};
 }
 

@@ -56,8 +56,8 @@ bool is_abandoned_write(const std::filesystem::path& path,
   return std::chrono::file_clock::to_sys(written) + ABANDONED_WRITE_AGE <= now;
 }
 
-void prune_cache(const std::filesystem::path& dir, std::string_view key,
-                 std::string_view cutoff, std::chrono::system_clock::time_point now) {
+void prune_cache(const std::filesystem::path& dir, std::string_view key, std::string_view cutoff,
+                 std::chrono::system_clock::time_point now) {
   std::error_code error;
   std::filesystem::directory_iterator entries(dir, error);
   if (error) return;

@@ -6,17 +6,26 @@
 // their kind, so a deeply nested input costs no stack and little memory.
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "peloryn/result.h"
 
 namespace peloryn::settings_detail {
 
-enum class JsonKind { null, boolean, unsigned_integer, signed_integer, floating, string, array, object, other };
+enum class JsonKind {
+  null,
+  boolean,
+  unsigned_integer,
+  signed_integer,
+  floating,
+  string,
+  array,
+  object,
+  other
+};
 
 struct JsonNode {
   JsonKind kind = JsonKind::null;
@@ -24,9 +33,9 @@ struct JsonNode {
   std::uint64_t unsigned_value = 0;
   std::int64_t signed_value = 0;  // only negative integers
   double floating_value = 0;
-  std::string text;               // a string's value
-  std::string key;                // the member's key inside an object
-  std::vector<JsonNode> children; // elements or members in order; none past the readable depth
+  std::string text;                // a string's value
+  std::string key;                 // the member's key inside an object
+  std::vector<JsonNode> children;  // elements or members in order; none past the readable depth
 };
 
 // Nodes deeper than this keep their kind only (root = 0).

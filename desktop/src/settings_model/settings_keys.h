@@ -8,8 +8,8 @@
 namespace peloryn::settings_detail {
 
 inline constexpr std::array<std::string_view, 19> SETTINGS_KEYS = {
-    "city",  "school", "method", "asr",    "lang",      "notify",     "adhan",
-    "sound", "prayers", "jumuah", "quiet", "clock",     "size",       "theme",
+    "city",   "school",    "method",     "asr",      "lang",  "notify", "adhan",
+    "sound",  "prayers",   "jumuah",     "quiet",    "clock", "size",   "theme",
     "hour12", "autostart", "autoUpdate", "expanded", "pos"};
 
 inline constexpr std::array<std::string_view, 5> CITY_KEYS = {"slug", "name", "region", "country",

@@ -196,26 +196,46 @@ Result<std::optional<City>> read_city(const JsonNode& node) {
 
 Status read_field(std::size_t index, const JsonNode& node, Settings& out) {
   switch (index) {
-    case 0: return store(read_city(node), out.city);
-    case 1: return store(read_string(node), out.school);
-    case 2: return store(read_optional_string(node), out.method);
-    case 3: return store(read_optional_string(node), out.asr);
-    case 4: return store(read_string(node), out.lang);
-    case 5: return store(read_optional_u32(node), out.notify);
-    case 6: return store(read_boolean(node), out.adhan);
-    case 7: return store(read_string(node), out.sound);
-    case 8: return store(read_strings(node), out.prayers);
-    case 9: return store(read_boolean(node), out.jumuah);
-    case 10: return store(read_boolean(node), out.quiet);
-    case 11: return store(read_boolean(node), out.clock);
-    case 12: return store(read_string(node), out.size);
-    case 13: return store(read_string(node), out.theme);
-    case 14: return store(read_optional_boolean(node), out.hour12);
-    case 15: return store(read_boolean(node), out.autostart);
-    case 16: return store(read_boolean(node), out.autoUpdate);
-    case 17: return store(read_boolean(node), out.expanded);
-    case 18: return store(read_position(node), out.pos);
-    default: return {};
+    case 0:
+      return store(read_city(node), out.city);
+    case 1:
+      return store(read_string(node), out.school);
+    case 2:
+      return store(read_optional_string(node), out.method);
+    case 3:
+      return store(read_optional_string(node), out.asr);
+    case 4:
+      return store(read_string(node), out.lang);
+    case 5:
+      return store(read_optional_u32(node), out.notify);
+    case 6:
+      return store(read_boolean(node), out.adhan);
+    case 7:
+      return store(read_string(node), out.sound);
+    case 8:
+      return store(read_strings(node), out.prayers);
+    case 9:
+      return store(read_boolean(node), out.jumuah);
+    case 10:
+      return store(read_boolean(node), out.quiet);
+    case 11:
+      return store(read_boolean(node), out.clock);
+    case 12:
+      return store(read_string(node), out.size);
+    case 13:
+      return store(read_string(node), out.theme);
+    case 14:
+      return store(read_optional_boolean(node), out.hour12);
+    case 15:
+      return store(read_boolean(node), out.autostart);
+    case 16:
+      return store(read_boolean(node), out.autoUpdate);
+    case 17:
+      return store(read_boolean(node), out.expanded);
+    case 18:
+      return store(read_position(node), out.pos);
+    default:
+      return {};
   }
 }
 

@@ -1,9 +1,8 @@
 #include "settings_window/settings_window.h"
 
 #include <mutex>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "app_state/app_state.h"
 #include "config/app_config.h"

@@ -22,8 +22,8 @@ std::optional<std::string> lookup_in(const TranslationMap& map, std::string_view
   return text->get<std::string>();
 }
 
-std::string translate_in(const TranslationMap& map, std::string_view lang,
-                         std::string_view section, std::string_view key) {
+std::string translate_in(const TranslationMap& map, std::string_view lang, std::string_view section,
+                         std::string_view key) {
   if (auto text = lookup_in(map, lang, section, key)) return std::move(*text);
   if (auto text = lookup_in(map, "en", section, key)) return std::move(*text);
   return std::string(key);

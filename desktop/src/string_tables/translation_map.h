@@ -5,14 +5,13 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "string_tables/translation_sources.h"
 
@@ -29,8 +28,8 @@ TranslationMap build_translations(std::span<const TranslationSource> rows);
 std::optional<std::string> lookup_in(const TranslationMap& map, std::string_view lang,
                                      std::string_view section, std::string_view key);
 // The lookup in lang, then in "en", then the key itself.
-std::string translate_in(const TranslationMap& map, std::string_view lang,
-                         std::string_view section, std::string_view key);
+std::string translate_in(const TranslationMap& map, std::string_view lang, std::string_view section,
+                         std::string_view key);
 // Every "{name}" of each pair replaced in turn, left to right, without overlaps.
 std::string fill_placeholders(std::string text, const PlaceholderValues& values);
 

@@ -10,8 +10,8 @@ namespace {
 // and so does a number beyond 64 bits.
 std::uint64_t piece_number(std::string_view piece) {
   if (piece.starts_with('+')) piece.remove_prefix(1);
-  if (piece.empty() || !std::all_of(piece.begin(), piece.end(),
-                                    [](char c) { return c >= '0' && c <= '9'; })) {
+  if (piece.empty() ||
+      !std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return 0;
   }
   std::uint64_t number = 0;

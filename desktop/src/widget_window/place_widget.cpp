@@ -35,8 +35,7 @@ bool shows_saved_corner(const shell::Rect& area, Position pos) {
   const std::int64_t x = pos.x;
   const std::int64_t y = pos.y;
   return x >= std::int64_t{area.x} - 40 && y >= std::int64_t{area.y} - 20 &&
-         x < std::int64_t{area.x} + area.width - 60 &&
-         y < std::int64_t{area.y} + area.height - 40;
+         x < std::int64_t{area.x} + area.width - 60 && y < std::int64_t{area.y} + area.height - 40;
 }
 
 bool saved_corner_visible(const shell::Window& widget, Position pos) {
@@ -62,12 +61,11 @@ shell::PhysicalPosition default_corner(const shell::Monitor& monitor) {
   const std::int32_t w = to_i32(s * DEFAULT_WIDTH);
   const shell::Rect& area = monitor.work_area;
   // Wrapping 32-bit arithmetic, as the window system's own coordinates do.
-  const auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(area.x) +
-                                           static_cast<std::uint32_t>(area.width) -
-                                           (static_cast<std::uint32_t>(w) +
-                                            static_cast<std::uint32_t>(m)));
-  const auto y = static_cast<std::int32_t>(static_cast<std::uint32_t>(area.y) +
-                                           static_cast<std::uint32_t>(m));
+  const auto x = static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(area.x) + static_cast<std::uint32_t>(area.width) -
+      (static_cast<std::uint32_t>(w) + static_cast<std::uint32_t>(m)));
+  const auto y =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(area.y) + static_cast<std::uint32_t>(m));
   return {x, y};
 }
 

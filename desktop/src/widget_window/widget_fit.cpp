@@ -85,9 +85,9 @@ void fit_widget(shell::App& app, double width, double height, bool expanded) {
 
   const auto state = managed_app_state(app);
   const std::optional<std::int32_t> target =
-      expanded ? std::optional(expanded_top(*state, from.y, area,
-                                            rounded_i32(height * scale.value())))
-               : collapsed_top(*state);
+      expanded
+          ? std::optional(expanded_top(*state, from.y, area, rounded_i32(height * scale.value())))
+          : collapsed_top(*state);
   if (target && *target != from.y) move_to_top(*widget, from, *target);
 }
 

@@ -2,11 +2,12 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+
 #include "settings_model/settings_model.h"
 namespace peloryn::shell {
 class App;
 struct WindowEvent;
-}
+}  // namespace peloryn::shell
 namespace peloryn {
 // The position that fit_widget just asked the widget to take.
 struct PendingMove {

@@ -104,9 +104,8 @@ class LocalHttpServer {
 
   void send_endlessly(httplib::Response& response, const ScriptedResponse& script) {
     response.set_chunked_content_provider(
-        script.content_type,
-        [this, body = script.body, pause = *script.endless_pause](std::size_t,
-                                                                  httplib::DataSink& sink) {
+        script.content_type, [this, body = script.body, pause = *script.endless_pause](
+                                 std::size_t, httplib::DataSink& sink) {
           std::unique_lock lock(mutex_);
           if (wake_.wait_for(lock, pause, [this] { return stopping_; })) return false;
           lock.unlock();

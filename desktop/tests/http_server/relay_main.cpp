@@ -100,19 +100,19 @@ void route_server_calls(httplib::Server& control, Relay& relay) {
       handler(*server, request, response);
     };
   };
-  control.Put(R"(/servers/(\d+)/answer)",
-              with_server([](LocalHttpServer& server, const httplib::Request& request,
-                             httplib::Response& response) {
-                const long endless = std::stol(request.get_param_value("endless"));
-                server.answer(
-                    from_hex(request.get_param_value("path")),
-                    {std::stoi(request.get_param_value("status")), request.body,
-                     from_hex(request.get_param_value("type")),
-                     std::chrono::milliseconds(std::stol(request.get_param_value("delay"))),
-                     endless < 0 ? std::nullopt
-                                 : std::optional(std::chrono::milliseconds(endless))});
-                answer_text(response, "");
-              }));
+  control.Put(
+      R"(/servers/(\d+)/answer)",
+      with_server([](LocalHttpServer& server, const httplib::Request& request,
+                     httplib::Response& response) {
+        const long endless = std::stol(request.get_param_value("endless"));
+        server.answer(
+            from_hex(request.get_param_value("path")),
+            {std::stoi(request.get_param_value("status")), request.body,
+             from_hex(request.get_param_value("type")),
+             std::chrono::milliseconds(std::stol(request.get_param_value("delay"))),
+             endless < 0 ? std::nullopt : std::optional(std::chrono::milliseconds(endless))});
+        answer_text(response, "");
+      }));
   control.Get(R"(/servers/(\d+)/requests)",
               with_server([](LocalHttpServer& server, const httplib::Request&,
                              httplib::Response& response) {

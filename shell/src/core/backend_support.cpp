@@ -43,7 +43,9 @@ class ValueResponder final : public OnceResponder<AnswerSink> {
       answer(Result<nlohmann::json>(std::move(read)));
     }
   }
-  void reject(std::string error) override { answer(Result<nlohmann::json>(Error{std::move(error)})); }
+  void reject(std::string error) override {
+    answer(Result<nlohmann::json>(Error{std::move(error)}));
+  }
 };
 
 class TextResponder final : public OnceResponder<TextAnswerSink> {

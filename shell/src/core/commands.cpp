@@ -21,9 +21,8 @@ Result<const json*> find_arg(const CommandCall& call, std::string_view key) {
 
 Error type_error(const CommandCall& call, std::string_view key, std::string_view expected,
                  const json& value) {
-  return Error{argument_error(call.name, key,
-                              "invalid type: " + text(value.type_name()) + ", expected " +
-                                  text(expected))};
+  return Error{argument_error(
+      call.name, key, "invalid type: " + text(value.type_name()) + ", expected " + text(expected))};
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ std::optional<std::string> origin_of(std::string_view url) {
   const std::string_view after = url.substr(colon + 1);
   if (!after.starts_with("//")) return std::nullopt;
   const std::string_view rest = after.substr(2);
-  const std::string_view authority = rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size()));
+  const std::string_view authority =
+      rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size()));
   if (!is_plain_authority(authority)) return std::nullopt;
   return lower(url.substr(0, colon)) + "://" + lower(authority);
 }

@@ -12,7 +12,8 @@ TaskPool::TaskPool(std::size_t workers, std::shared_ptr<TimerClock> clock,
   const std::size_t general = workers == 0 ? 1 : workers;
   const std::size_t blocking = blocking_workers == 0 ? 1 : blocking_workers;
   workers_.reserve(general + blocking);
-  for (std::size_t i = 0; i < general; ++i) workers_.emplace_back([this] { worker_loop(general_); });
+  for (std::size_t i = 0; i < general; ++i)
+    workers_.emplace_back([this] { worker_loop(general_); });
   for (std::size_t i = 0; i < blocking; ++i) {
     workers_.emplace_back([this] { worker_loop(blocking_); });
   }

@@ -40,7 +40,8 @@ std::uint32_t decode(std::string_view text, std::size_t& at) {
 }  // namespace
 
 bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 std::string ascii_json(std::string_view text) {
@@ -48,10 +49,12 @@ std::string ascii_json(std::string_view text) {
   out.reserve(text.size() + text.size() / 8);
   std::size_t at = 0;
   while (at < text.size()) {
-    const std::size_t plain_end = std::min(
-        text.size(), static_cast<std::size_t>(std::find_if(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
-                                                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
-                                              text.begin()));
+    const std::size_t plain_end =
+        std::min(text.size(),
+                 static_cast<std::size_t>(
+                     std::find_if(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
+                     text.begin()));
     out.append(text, at, plain_end - at);
     at = plain_end;
     if (at == text.size()) break;

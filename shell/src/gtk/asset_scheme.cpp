@@ -1,9 +1,9 @@
 #include "asset_scheme.h"
 
+#include <libsoup/soup.h>
+
 #include <memory>
 #include <optional>
-
-#include <libsoup/soup.h>
 
 namespace peloryn::shell::gtk {
 
@@ -48,7 +48,9 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
   const std::vector<std::uint8_t>& bytes = *owned;
   GBytes* body = g_bytes_new_with_free_func(
       bytes.data(), bytes.size(),
-      [](gpointer held) { std::unique_ptr<std::vector<std::uint8_t>>(static_cast<std::vector<std::uint8_t>*>(held)); },
+      [](gpointer held) {
+        std::unique_ptr<std::vector<std::uint8_t>>(static_cast<std::vector<std::uint8_t>*>(held));
+      },
       owned.release());
   const std::string type =
       asset->content_type.empty() ? "application/octet-stream" : asset->content_type;

@@ -39,7 +39,9 @@ struct NativeMenu {
     });
   }
   // A strong reference for the caller, or null once the menu is gone.
-  GtkWidget* take() const { return static_cast<GtkWidget*>(g_weak_ref_get(const_cast<GWeakRef*>(&menu))); }
+  GtkWidget* take() const {
+    return static_cast<GtkWidget*>(g_weak_ref_get(const_cast<GWeakRef*>(&menu)));
+  }
 };
 
 struct ItemData {
@@ -56,9 +58,10 @@ void on_item_activate(GtkMenuItem*, gpointer data) {
 void connect_item(GtkWidget* item, const std::shared_ptr<MenuTarget>& target, const std::string& id,
                   bool click = false) {
   auto data = std::make_unique<ItemData>(ItemData{target, id, click});
-  g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate), data.release(),
-                        [](gpointer held, GClosure*) { std::unique_ptr<ItemData>(static_cast<ItemData*>(held)); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      item, "activate", G_CALLBACK(on_item_activate), data.release(),
+      [](gpointer held, GClosure*) { std::unique_ptr<ItemData>(static_cast<ItemData*>(held)); },
+      GConnectFlags{});
 }
 
 Result<GtkWidget*> make_item(const MenuEntry& entry, const std::shared_ptr<MenuTarget>& target);
@@ -237,9 +240,9 @@ Status DesktopTray::create_icon(TrayIconDefinition definition) {
     auto picture = write_picture(definition.icon, icon_dir_, name);
     if (!picture) return Error{picture.error()};
     auto icon = std::make_unique<IconState>();
-    icon->indicator = app_indicator_new_with_path(definition.id.c_str(), picture.value().c_str(),
-                                                  APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                                  icon_dir_.c_str());
+    icon->indicator =
+        app_indicator_new_with_path(definition.id.c_str(), picture.value().c_str(),
+                                    APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_dir_.c_str());
     app_indicator_set_title(icon->indicator, definition.tooltip.c_str());
     const Menu menu = definition.menu;
     icon->definition = std::move(definition);

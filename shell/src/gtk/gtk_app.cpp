@@ -1,9 +1,9 @@
 #include "gtk_app.h"
 
+#include <gtk/gtk.h>
+
 #include <cstdlib>
 #include <cstring>
-
-#include <gtk/gtk.h>
 
 #include "asset_scheme.h"
 #include "autostart.h"
@@ -80,7 +80,8 @@ void GtkApp::setup_automation() {
                          G_CALLBACK(+[](WebKitAutomationSession*, gpointer app) -> WebKitWebView* {
                            auto& owner = *static_cast<GtkApp*>(app);
                            std::lock_guard lock(owner.windows_mutex_);
-                           return owner.windows_.empty() ? nullptr : owner.windows_.front()->web_view();
+                           return owner.windows_.empty() ? nullptr
+                                                         : owner.windows_.front()->web_view();
                          }),
                          self);
       }),
@@ -138,7 +139,8 @@ Status GtkApp::emit(std::string_view event, const nlohmann::json& payload) {
   return {};
 }
 
-Status GtkApp::emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) {
+Status GtkApp::emit_to(std::string_view label, std::string_view event,
+                       const nlohmann::json& payload) {
   if (Status valid = check_event_name(event); !valid) return valid;
   deliver(std::string(label), event_delivery_script(event, json_text(payload)));
   return {};

@@ -2,6 +2,8 @@
 // The application on the Linux desktop: GTK 3 windows hosting WebKitGTK
 // views, the GLib main loop on the main thread, and the desktop services.
 
+#include <webkit2/webkit2.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -9,15 +11,13 @@
 #include <string>
 #include <vector>
 
-#include <webkit2/webkit2.h>
-
 #include "desktop_tray.h"
 #include "main_thread.h"
 #include "page_reply.h"
-#include "pending_replies.h"
 #include "peloryn/shell/app.h"
 #include "peloryn/shell/builder.h"
 #include "peloryn/shell/task_pool.h"
+#include "pending_replies.h"
 #include "single_instance.h"
 #include "web_window.h"
 
@@ -35,7 +35,8 @@ class GtkApp final : public App {
   std::shared_ptr<Window> window(std::string_view label) override;
   Result<std::shared_ptr<Window>> create_window(const WindowDefinition& definition) override;
   Status emit(std::string_view event, const nlohmann::json& payload) override;
-  Status emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) override;
+  Status emit_to(std::string_view label, std::string_view event,
+                 const nlohmann::json& payload) override;
   bool is_main_thread() const override { return main_.is_current(); }
   Status post_to_main_thread(std::function<void()> work) override;
   const AppPaths& paths() const override { return paths_; }

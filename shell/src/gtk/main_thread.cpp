@@ -1,8 +1,8 @@
 #include "main_thread.h"
 
-#include <memory>
-
 #include <glib.h>
+
+#include <memory>
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>

@@ -17,7 +17,8 @@ Status DesktopNotifications::show(std::string_view title, std::string_view body)
   std::lock_guard lock(mutex_);
   const std::string summary(title);
   const std::string text(body);
-  NotifyNotification* notification = notify_notification_new(summary.c_str(), text.c_str(), nullptr);
+  NotifyNotification* notification =
+      notify_notification_new(summary.c_str(), text.c_str(), nullptr);
   notify_notification_set_hint(notification, "suppress-sound", g_variant_new_boolean(TRUE));
   GError* error = nullptr;
   const gboolean shown = notify_notification_show(notification, &error);

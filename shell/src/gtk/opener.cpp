@@ -1,8 +1,8 @@
 #include "opener.h"
 
-#include <string>
-
 #include <gio/gio.h>
+
+#include <string>
 
 namespace peloryn::shell::gtk {
 

@@ -55,7 +55,8 @@ Answer listen_check(GtkApp&, WebWindow&, const CommandCall& call) {
 Answer emit_event(GtkApp& app, WebWindow&, const CommandCall& call) {
   auto event = string_arg(call, "event");
   if (!event) return Error{event.error()};
-  const nlohmann::json payload = call.args.contains("payload") ? call.args["payload"] : nlohmann::json();
+  const nlohmann::json payload =
+      call.args.contains("payload") ? call.args["payload"] : nlohmann::json();
   auto target = optional_string_arg(call, "target");
   if (!target) return Error{target.error()};
   if (target.value()) return from_status(app.emit_to(*target.value(), event.value(), payload));
@@ -76,7 +77,8 @@ const std::map<std::string, std::pair<std::string_view, Operation>, std::less<>>
   // operation -> (the facility it needs, empty for none; what it does)
   static const std::map<std::string, std::pair<std::string_view, Operation>, std::less<>> table = {
       {"window:start_dragging",
-       {"", [](GtkApp&, WebWindow& w, const CommandCall&) { return from_status(w.start_dragging()); }}},
+       {"",
+        [](GtkApp&, WebWindow& w, const CommandCall&) { return from_status(w.start_dragging()); }}},
       {"window:close",
        {"", [](GtkApp&, WebWindow& w, const CommandCall&) { return from_status(w.close()); }}},
       {"event:listen", {"", listen_check}},
@@ -97,10 +99,14 @@ const std::map<std::string, std::pair<std::string_view, Operation>, std::less<>>
         }}},
       {"autostart:enable",
        {registration::AUTOSTART,
-        [](GtkApp& app, WebWindow&, const CommandCall&) { return from_status(app.autostart().enable()); }}},
+        [](GtkApp& app, WebWindow&, const CommandCall&) {
+          return from_status(app.autostart().enable());
+        }}},
       {"autostart:disable",
        {registration::AUTOSTART,
-        [](GtkApp& app, WebWindow&, const CommandCall&) { return from_status(app.autostart().disable()); }}},
+        [](GtkApp& app, WebWindow&, const CommandCall&) {
+          return from_status(app.autostart().disable());
+        }}},
       {"autostart:is_enabled",
        {registration::AUTOSTART,
         [](GtkApp& app, WebWindow&, const CommandCall&) -> Answer {
@@ -120,7 +126,8 @@ Answer shell_operation(GtkApp& app, WebWindow& window, const CommandCall& call) 
     return Error{command_not_found_error(call.name)};
   }
   const auto& permits = app.context().permits;
-  if (!permits || !permits(window.label(), call.name)) return Error{not_allowed_error(call.name, window.label())};
+  if (!permits || !permits(window.label(), call.name))
+    return Error{not_allowed_error(call.name, window.label())};
   return it->second.second(app, window, call);
 }
 
@@ -131,7 +138,9 @@ void GtkApp::page_message(WebWindow& window, std::string_view document_url, cons
   // The reply stays in the table on the main thread; the command's side
   // holds its ticket only.
   const PendingReplies::Ticket ticket = replies_->keep(std::move(reply));
-  const auto answer = [ticket](Result<JsonText> result) { ticket.send(reply_text(std::move(result))); };
+  const auto answer = [ticket](Result<JsonText> result) {
+    ticket.send(reply_text(std::move(result)));
+  };
   // A page's message is outside input like any other: the shared reader
   // bounds its depth before the arguments are copied and read.
   auto read = read_json(text);

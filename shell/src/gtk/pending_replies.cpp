@@ -7,7 +7,8 @@ namespace peloryn::shell::gtk {
 // Holds only the number and a weak link to the table: a worker that drops
 // the last copy can't end the table, nor anything of WebKit in it.
 struct PendingReplies::Ticket::Held {
-  Held(std::weak_ptr<PendingReplies> owner, std::uint64_t number) : table(std::move(owner)), id(number) {}
+  Held(std::weak_ptr<PendingReplies> owner, std::uint64_t number)
+      : table(std::move(owner)), id(number) {}
   ~Held() {
     if (answered) return;  // the answer took the reply out already
     MainThread::post([table = table, id = id] {

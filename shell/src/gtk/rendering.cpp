@@ -17,9 +17,11 @@ bool told_software(std::optional<std::string_view> value) {
 
 bool usable_render_node(const std::filesystem::path& dri) {
   std::error_code error;
-  for (std::filesystem::directory_iterator it(dri, error), end; !error && it != end; it.increment(error)) {
+  for (std::filesystem::directory_iterator it(dri, error), end; !error && it != end;
+       it.increment(error)) {
     const std::string name = it->path().filename().string();
-    if (name.rfind("renderD", 0) == 0 && ::access(it->path().c_str(), R_OK | W_OK) == 0) return true;
+    if (name.rfind("renderD", 0) == 0 && ::access(it->path().c_str(), R_OK | W_OK) == 0)
+      return true;
   }
   return false;
 }

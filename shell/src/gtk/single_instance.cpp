@@ -45,8 +45,8 @@ void SingleInstance::on_call(GDBusConnection*, const gchar*, const gchar*, const
                              GDBusMethodInvocation* invocation, gpointer self) {
   auto& guard = *static_cast<SingleInstance*>(self);
   if (g_strcmp0(method, "Handover") != 0) {
-    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
-                                               "unknown method");
+    g_dbus_method_invocation_return_dbus_error(
+        invocation, "org.freedesktop.DBus.Error.UnknownMethod", "unknown method");
     return;
   }
   GVariantIter* iter = nullptr;
@@ -97,10 +97,10 @@ Result<SingleInstance::Outcome> SingleInstance::acquire(const std::string& ident
     return Outcome::first;
   }
 
-  GVariant* handed = g_dbus_connection_call_sync(
-      connection, identifier.c_str(), path.c_str(), INTERFACE_NAME, "Handover",
-      handover_arguments(args, cwd), nullptr, G_DBUS_CALL_FLAGS_NONE, HANDOVER_TIMEOUT_MS, nullptr,
-      &error);
+  GVariant* handed =
+      g_dbus_connection_call_sync(connection, identifier.c_str(), path.c_str(), INTERFACE_NAME,
+                                  "Handover", handover_arguments(args, cwd), nullptr,
+                                  G_DBUS_CALL_FLAGS_NONE, HANDOVER_TIMEOUT_MS, nullptr, &error);
   if (handed == nullptr) return Error{take_error(error, "the running instance did not answer")};
   g_variant_unref(handed);
   return Outcome::handed_over;

@@ -3,12 +3,12 @@
 // the session bus; a later one hands its command line and working directory
 // to it and ends.
 
+#include <gio/gio.h>
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gio/gio.h>
 
 #include "peloryn/result.h"
 
@@ -25,9 +25,9 @@ class SingleInstance {
   // calling thread, which must be the main thread) and calls `handover`;
   // as a later one it has handed `args` and `cwd` over when this answers
   // handed_over. Without a session bus there is no session to guard.
-  static Result<Outcome> acquire(const std::string& identifier, const std::vector<std::string>& args,
-                                 const std::string& cwd, Handover handover,
-                                 std::unique_ptr<SingleInstance>& guard);
+  static Result<Outcome> acquire(const std::string& identifier,
+                                 const std::vector<std::string>& args, const std::string& cwd,
+                                 Handover handover, std::unique_ptr<SingleInstance>& guard);
 
   SingleInstance(GDBusConnection* connection, Handover handover)
       : connection_(connection), handover_(std::move(handover)) {}
@@ -39,8 +39,9 @@ class SingleInstance {
   void set_handover(Handover handover) { handover_ = std::move(handover); }
 
  private:
-  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                      GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
+  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                      const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                      gpointer self);
 
   GDBusConnection* connection_;
   Handover handover_;

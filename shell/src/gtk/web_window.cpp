@@ -49,7 +49,8 @@ bool pointer_button_held(GtkWindow* window) {
 // The Chromium switch of the configuration has its WebKit counterpart in
 // the view's website policies.
 bool allows_autoplay(std::string_view browser_arguments) {
-  return browser_arguments.find("--autoplay-policy=no-user-gesture-required") != std::string_view::npos;
+  return browser_arguments.find("--autoplay-policy=no-user-gesture-required") !=
+         std::string_view::npos;
 }
 
 // Only documents of the pages' own origin get the scripts (the bridge
@@ -70,8 +71,8 @@ const char* navigation_target(WebKitPolicyDecision* decision, WebKitPolicyDecisi
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return nullptr;
   }
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request == nullptr ? nullptr : webkit_uri_request_get_uri(request);
   return uri == nullptr ? "" : uri;
@@ -83,10 +84,9 @@ GdkPixbuf* pixbuf_of(const Icon& icon) {
     return nullptr;
   }
   GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                static_cast<int>(icon.width),
-                                                static_cast<int>(icon.height),
-                                                static_cast<int>(icon.width) * 4);
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width) * 4);
   g_bytes_unref(bytes);
   return pixbuf;
 }
@@ -108,7 +108,8 @@ WebWindow::~WebWindow() {
   }
 }
 
-Result<std::shared_ptr<WebWindow>> WebWindow::create(GtkApp& app, const WindowDefinition& definition) {
+Result<std::shared_ptr<WebWindow>> WebWindow::create(GtkApp& app,
+                                                     const WindowDefinition& definition) {
   auto window = std::make_shared<WebWindow>(Key{}, app, definition);
   window->build();
   if (definition.visible) {
@@ -133,7 +134,8 @@ void WebWindow::build() {
   add_script(manager, std::string(media_source_script()));
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, BRIDGE_HANDLER,
                                                                          nullptr);
-  g_signal_connect(manager, "script-message-with-reply-received", G_CALLBACK(on_page_message), this);
+  g_signal_connect(manager, "script-message-with-reply-received", G_CALLBACK(on_page_message),
+                   this);
 
   WebKitWebsitePolicies* policies =
       allows_autoplay(definition_.browser_arguments)
@@ -180,7 +182,8 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
                                      WebKitPolicyDecisionType type, gpointer self) {
   const char* target = navigation_target(decision, type);
   if (target == nullptr) return FALSE;
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_origin(target, ASSET_ORIGIN)) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      is_own_origin(target, ASSET_ORIGIN)) {
     return FALSE;
   }
   static_cast<WebWindow*>(self)->refused(target);
@@ -198,8 +201,8 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, 
 
 // Said on the standard error stream: what a page tried is worth knowing.
 void WebWindow::refused(const char* target) const {
-  std::fprintf(stderr, "%s: refused to open %s in window `%s`\n", app_.context().product_name.c_str(),
-               target, label_.c_str());
+  std::fprintf(stderr, "%s: refused to open %s in window `%s`\n",
+               app_.context().product_name.c_str(), target, label_.c_str());
 }
 
 void WebWindow::emit(const WindowEvent& event) {
@@ -267,7 +270,8 @@ gboolean WebWindow::on_unmap(GtkWidget*, GdkEvent*, gpointer self) {
     std::weak_ptr<WebWindow> weak = window.weak_from_this();
     MainThread::post([weak] {
       const auto alive = weak.lock();
-      if (alive && alive->window_ != nullptr && alive->shown_ && !gtk_widget_get_mapped(alive->window_)) {
+      if (alive && alive->window_ != nullptr && alive->shown_ &&
+          !gtk_widget_get_mapped(alive->window_)) {
         alive->user_moving_ = false;
         gtk_widget_hide(alive->window_);  // GTK still thinks it is visible
         gtk_widget_show(alive->window_);

@@ -146,7 +146,8 @@ void HeadlessApp::start() {
 int HeadlessApp::run() {
   {
     std::lock_guard lock(state_->mutex);
-    if (state_->another_instance_running && is_registered(registrations_, registration::SINGLE_INSTANCE)) {
+    if (state_->another_instance_running &&
+        is_registered(registrations_, registration::SINGLE_INSTANCE)) {
       return 0;
     }
   }
@@ -156,8 +157,7 @@ int HeadlessApp::run() {
     std::function<void()> work;
     {
       std::unique_lock lock(state_->queue_mutex);
-      state_->queue_changed.wait(lock,
-                                 [&] { return state_->exit_code || !state_->queue.empty(); });
+      state_->queue_changed.wait(lock, [&] { return state_->exit_code || !state_->queue.empty(); });
       if (state_->exit_code) return *state_->exit_code;
       work = std::move(state_->queue.front());
       state_->queue.pop_front();
@@ -264,8 +264,7 @@ std::shared_ptr<PageCall> HeadlessApp::call_from_page(std::string_view label,
 }
 
 Result<nlohmann::json> HeadlessApp::invoke(std::string_view label, std::string_view command,
-                                           nlohmann::json args,
-                                           std::chrono::milliseconds timeout) {
+                                           nlohmann::json args, std::chrono::milliseconds timeout) {
   const auto call = call_from_page(label, command, std::move(args));
   if (!run_until([&] { return call->answered(); }, timeout)) {
     return Error{"headless: no answer to " + std::string(command)};

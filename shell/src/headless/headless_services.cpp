@@ -130,8 +130,7 @@ Status HeadlessServices::set_menu(std::string_view id, Menu menu) {
 }
 
 Result<UserNotificationState> HeadlessServices::user_notification_state() {
-  if (auto status = check(HeadlessFacility::system_state, {}, "user_notification_state");
-      !status) {
+  if (auto status = check(HeadlessFacility::system_state, {}, "user_notification_state"); !status) {
     return Error{status.error()};
   }
   std::lock_guard lock(state_->mutex);

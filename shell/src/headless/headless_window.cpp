@@ -156,7 +156,8 @@ Status HeadlessWindow::close() {
   }
   if (!handlers.empty()) {
     state_->post([handlers] {
-      for (const auto& handler : handlers) (*handler)(WindowEvent{WindowEvent::Kind::destroyed, {}});
+      for (const auto& handler : handlers)
+        (*handler)(WindowEvent{WindowEvent::Kind::destroyed, {}});
     });
   }
   return {};
@@ -184,7 +185,8 @@ Result<NativeHandle> HeadlessWindow::native_handle() const {
 }
 
 Result<bool> HeadlessWindow::set_backdrop(bool on) {
-  if (auto status = check(WindowOperation::set_backdrop, on ? "set_backdrop on" : "set_backdrop off");
+  if (auto status =
+          check(WindowOperation::set_backdrop, on ? "set_backdrop on" : "set_backdrop off");
       !status) {
     return Error{status.error()};
   }

@@ -2,24 +2,23 @@
 // daemon (scripts/test.d/70-gtk.sh): real GTK windows, WebKit pages served
 // from the asset scheme, the bridge, and the desktop services.
 
-#include <gtest/gtest.h>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
+#include <gtest/gtest.h>
 #undef Status  // Xlib's macro would take the result type's name
+
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
-#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string_view>
-
-#include <unistd.h>
+#include <thread>
 
 #include "ascii_json.h"
 #include "asset_scheme.h"
@@ -128,7 +127,9 @@ TEST(AsciiJson, TheSameValueInAsciiText) {
     EXPECT_EQ(json::parse(ascii), json::parse(text)) << ascii;
   }
   EXPECT_EQ(ascii_json("[\"\xf0\x9f\x98\x80\"]"), "[\"\\ud83d\\ude00\"]");
-  EXPECT_EQ(ascii_json("\"a\xff" "b\""), "\"a\\ufffdb\"");
+  EXPECT_EQ(ascii_json("\"a\xff"
+                       "b\""),
+            "\"a\\ufffdb\"");
   EXPECT_TRUE(is_ascii(R"({"a":[1,2]})"));
   EXPECT_FALSE(is_ascii("\"\xc3\xa9\""));
 }
@@ -142,8 +143,8 @@ TEST(DesktopExecLine, QuotesWhereTheEntryRulesAsk) {
 }
 
 TEST(SoftwareGl, OnlyWithoutAUsableRenderNodeOrWhenMesaIsToldSo) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("peloryn-dri-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("peloryn-dri-" + std::to_string(::getpid()));
   const auto with_node = dir / "gpu";
   const auto card_only = dir / "card";
   std::filesystem::create_directories(with_node);
@@ -157,8 +158,9 @@ TEST(SoftwareGl, OnlyWithoutAUsableRenderNodeOrWhenMesaIsToldSo) {
     bool software;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, with_node, false}, {"0", with_node, false},    {"false", with_node, false},
-      {"", with_node, false},           {"1", with_node, true},     {"true", with_node, true},
+      {std::nullopt, with_node, false}, {"0", with_node, false},
+      {"false", with_node, false},      {"", with_node, false},
+      {"1", with_node, true},           {"true", with_node, true},
       {std::nullopt, card_only, true},  {std::nullopt, dir / "none", true},
   };
   for (const Case& c : cases) {
@@ -189,8 +191,8 @@ TEST_F(Gtk, AssetSchemeServesContentTypesAndThePolicyHeader) {
     return out;)JS");
   const std::string policy = policy_with_blob_media(test_policy());
   const std::vector<std::pair<std::string, std::string>> types = {
-      {"/index.html", "text/html"}, {"/js/test-page.js", "text/javascript"},
-      {"/sounds/chime.wav", "audio/wav"}, {"/sounds/adhan-sunni.ogg", "audio/ogg"},
+      {"/index.html", "text/html"},          {"/js/test-page.js", "text/javascript"},
+      {"/sounds/chime.wav", "audio/wav"},    {"/sounds/adhan-sunni.ogg", "audio/ogg"},
       {"/i18n/en.json", "application/json"}, {"/css/fonts.css", "text/css"}};
   for (const auto& [path, type] : types) {
     ASSERT_TRUE(answer.contains(path)) << path;
@@ -219,10 +221,17 @@ TEST_F(Gtk, BridgeIsDefinedBeforePageScriptsAndFrozen) {
              writable: descriptor.writable, configurable: descriptor.configurable,
              same: globalThis.__PELORYN__ === b, invoke: typeof b.invoke, listen: typeof b.listen,
              drag: typeof b.window.startDragging, close: typeof b.window.close };)JS");
-  EXPECT_EQ(shape, json({{"atStart", "object"}, {"label", "widget"}, {"frozen", true},
-                         {"windowFrozen", true}, {"writable", false}, {"configurable", false},
-                         {"same", true}, {"invoke", "function"}, {"listen", "function"},
-                         {"drag", "function"}, {"close", "function"}}));
+  EXPECT_EQ(shape, json({{"atStart", "object"},
+                         {"label", "widget"},
+                         {"frozen", true},
+                         {"windowFrozen", true},
+                         {"writable", false},
+                         {"configurable", false},
+                         {"same", true},
+                         {"invoke", "function"},
+                         {"listen", "function"},
+                         {"drag", "function"},
+                         {"close", "function"}}));
 }
 
 TEST_F(Gtk, CommandsRoundTripWithValuesAndErrorTexts) {
@@ -273,8 +282,9 @@ TEST_F(Gtk, EventsReachThePagesOfTheirTarget) {
     auto count = page_eval(*widget(), "return window.testPage.received.length;");
     return count && count.value() == 3;
   }));
-  EXPECT_EQ(eval_ok(*widget(), "return window.testPage.received;"),
-            json::parse(R"([{"event":"ping","payload":{"n":1}},{"event":"ping","payload":"only-widget"},
+  EXPECT_EQ(
+      eval_ok(*widget(), "return window.testPage.received;"),
+      json::parse(R"([{"event":"ping","payload":{"n":1}},{"event":"ping","payload":"only-widget"},
                             {"event":"ping","payload":["from","worker"]}])"));
 
   // Unlistened, the page gets nothing more.
@@ -345,8 +355,8 @@ TEST_F(Gtk, ADocumentOfAnotherOriginGetsNoBridgeAndItsCallsAreRefused) {
     return loaded && loaded.value() == true;
   }));
   WebKitWebView* view = window->web_view();
-  const guint blocked = g_signal_handlers_block_matched(view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                                        window.get());
+  const guint blocked = g_signal_handlers_block_matched(view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
+                                                        nullptr, window.get());
   ASSERT_GE(blocked, 1u);
   observed().calls.clear();
   const char* foreign = "http://127.0.0.1:9/elsewhere.html";
@@ -357,10 +367,13 @@ TEST_F(Gtk, ADocumentOfAnotherOriginGetsNoBridgeAndItsCallsAreRefused) {
   // the engine changes its web process for the other origin may never end.
   static int finished = 0;
   finished = 0;
-  const gulong watch = g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
-    if (event == WEBKIT_LOAD_FINISHED) ++finished;
-  }), nullptr);
-  webkit_web_view_load_html(view, "<!doctype html><title>elsewhere</title><p>elsewhere</p>", foreign);
+  const gulong watch = g_signal_connect(
+      view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+        if (event == WEBKIT_LOAD_FINISHED) ++finished;
+      }),
+      nullptr);
+  webkit_web_view_load_html(view, "<!doctype html><title>elsewhere</title><p>elsewhere</p>",
+                            foreign);
   const bool loaded = spin_until([] { return finished > 0; });
   g_signal_handler_disconnect(view, watch);
   ASSERT_TRUE(loaded);
@@ -371,7 +384,8 @@ TEST_F(Gtk, ADocumentOfAnotherOriginGetsNoBridgeAndItsCallsAreRefused) {
     return { bridge: typeof globalThis.__PELORYN__, handler: typeof handler,
              command: await post('echo', { stolen: true }),
              operation: await post('window:close', {}) };)JS");
-  g_signal_handlers_unblock_matched(view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, window.get());
+  g_signal_handlers_unblock_matched(view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                    window.get());
   EXPECT_EQ(seen["bridge"], "undefined");
   // The engine shows the handler to every document of the view: the native
   // side's own check is what refuses.
@@ -405,7 +419,8 @@ TEST_F(Gtk, AWindowOfAnotherLabelGetsNoShellOperation) {
       command: await settle(__PELORYN__.invoke('echo', { ok: true })),
     };)JS");
   EXPECT_EQ(answers["listen"], "event:listen not allowed on window `stranger`");
-  EXPECT_EQ(answers["drag"], json({{"error", "window:start_dragging not allowed on window `stranger`"}}));
+  EXPECT_EQ(answers["drag"],
+            json({{"error", "window:start_dragging not allowed on window `stranger`"}}));
   EXPECT_EQ(answers["close"], json({{"error", "window:close not allowed on window `stranger`"}}));
   EXPECT_EQ(answers["open"], json({{"error", "opener:open_url not allowed on window `stranger`"}}));
   EXPECT_EQ(answers["command"], json({{"value", {{"ok", true}}}}));
@@ -425,11 +440,13 @@ TEST_F(Gtk, OpenUrlOnlyInsideTheServiceScope) {
       lookalike: await settle(__PELORYN__.invoke('opener:open_url', { url: 'http://127.0.0.1:47113.evil/' })),
       inside: await settle(__PELORYN__.invoke('opener:open_url', { url: 'http://127.0.0.1:47113/city/x' })),
     };)JS");
-  EXPECT_EQ(answers["outside"], json({{"error", "opening `https://example.com/` is not allowed on window `widget`"}}));
+  EXPECT_EQ(answers["outside"],
+            json({{"error", "opening `https://example.com/` is not allowed on window `widget`"}}));
   EXPECT_TRUE(answers["lookalike"].contains("error"));
   EXPECT_EQ(answers["inside"], json({{"value", nullptr}}));
   // The desktop's default handler (the runner's stand-in browser) got it.
-  ASSERT_TRUE(spin_until([log] { return read_file(log).find("http://127.0.0.1:47113/city/x") != std::string::npos; }));
+  ASSERT_TRUE(spin_until(
+      [log] { return read_file(log).find("http://127.0.0.1:47113/city/x") != std::string::npos; }));
   EXPECT_EQ(read_file(log).find("example.com"), std::string::npos);
 }
 
@@ -437,25 +454,28 @@ TEST_F(Gtk, TheSetupWindowClosesItselfFromItsPage) {
   std::vector<WindowEvent::Kind> events;
   auto created = app().create_window(page_window("setup", "index.html#city", true));
   ASSERT_TRUE(created) << created.error();
-  ASSERT_TRUE(created.value()->on_window_event([&events](const WindowEvent& e) { events.push_back(e.kind); }));
+  ASSERT_TRUE(created.value()->on_window_event(
+      [&events](const WindowEvent& e) { events.push_back(e.kind); }));
   auto setup = app().web_window("setup");
   ASSERT_TRUE(wait_for_test_page(*setup));
-  EXPECT_EQ(eval_ok(*setup, "return [location.hash, __PELORYN__.window.label];"), json({"#city", "setup"}));
+  EXPECT_EQ(eval_ok(*setup, "return [location.hash, __PELORYN__.window.label];"),
+            json({"#city", "setup"}));
   // The close comes from an event sent once the evaluation has answered: a
   // close inside the evaluation could end the page before its answer.
-  eval_ok(*setup, "await __PELORYN__.listen('close-yourself', () => __PELORYN__.window.close()); return null;");
+  eval_ok(
+      *setup,
+      "await __PELORYN__.listen('close-yourself', () => __PELORYN__.window.close()); return null;");
   ASSERT_TRUE(app().emit_to("setup", "close-yourself", nullptr));
   ASSERT_TRUE(spin_until([] { return app().window("setup") == nullptr; }));
-  EXPECT_NE(std::find(events.begin(), events.end(), WindowEvent::Kind::close_requested), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), WindowEvent::Kind::close_requested),
+            events.end());
   EXPECT_NE(std::find(events.begin(), events.end(), WindowEvent::Kind::destroyed), events.end());
   EXPECT_FALSE(created.value()->show()) << "a closed window answers its operations with an error";
 }
 
 // --- the widget window --------------------------------------------------------
 
-std::string xprop(unsigned long id) {
-  return run_command("xprop -id " + std::to_string(id));
-}
+std::string xprop(unsigned long id) { return run_command("xprop -id " + std::to_string(id)); }
 
 // Without a GPU the views draw on the CPU, not through the software GL.
 TEST_F(Gtk, ViewsDrawOnTheCpuWhenGlIsSoftwareOnly) {
@@ -477,16 +497,20 @@ TEST_F(Gtk, WidgetWindowIsADesktopWidgetHiddenUntilShown) {
 
   ASSERT_TRUE(widget()->show());
   ASSERT_TRUE(spin_until([&] {
-    return run_command("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
+    return run_command("xwininfo -id " + std::to_string(id)).find("IsViewable") !=
+           std::string::npos;
   }));
   const std::string props = xprop(id);
-  EXPECT_NE(props.find("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL"), std::string::npos) << props;
-  for (const char* state : {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+  EXPECT_NE(props.find("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL"), std::string::npos)
+      << props;
+  for (const char* state :
+       {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
     EXPECT_NE(props.find(state), std::string::npos) << state << "\n" << props;
   }
   EXPECT_EQ(props.find("_NET_WM_STATE_ABOVE"), std::string::npos);
   EXPECT_NE(props.find("Client accepts input or input focus: False"), std::string::npos) << props;
-  EXPECT_NE(props.find("_NET_WM_USER_TIME(CARDINAL) = 0"), std::string::npos) << "focused on map: " << props;
+  EXPECT_NE(props.find("_NET_WM_USER_TIME(CARDINAL) = 0"), std::string::npos)
+      << "focused on map: " << props;
   EXPECT_NE(props.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0"), std::string::npos)
       << "decorated: " << props;
   EXPECT_NE(props.find("WM_NAME(UTF8_STRING) = \"Peloryn\""), std::string::npos);
@@ -499,12 +523,14 @@ TEST_F(Gtk, WidgetWindowIsADesktopWidgetHiddenUntilShown) {
   // Something else unmaps it: it comes back.
   run_command("xdotool windowunmap " + std::to_string(id));
   ASSERT_TRUE(spin_until([&] {
-    return run_command("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
+    return run_command("xwininfo -id " + std::to_string(id)).find("IsViewable") !=
+           std::string::npos;
   })) << "the widget stayed hidden";
   // The program hides it: it stays hidden.
   ASSERT_TRUE(widget()->hide());
   spin_for(std::chrono::milliseconds(300));
-  EXPECT_NE(run_command("xwininfo -id " + std::to_string(id)).find("IsUnMapped"), std::string::npos);
+  EXPECT_NE(run_command("xwininfo -id " + std::to_string(id)).find("IsUnMapped"),
+            std::string::npos);
   ASSERT_TRUE(widget()->show());
 }
 
@@ -521,7 +547,8 @@ TEST_F(Gtk, OnlyAWindowThatAsksGetsTheDesktopLayer) {
   const unsigned long id = x_window_id(window);
   ASSERT_NE(id, 0u);
   ASSERT_TRUE(spin_until([&] {
-    return run_command("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
+    return run_command("xwininfo -id " + std::to_string(id)).find("IsViewable") !=
+           std::string::npos;
   }));
   const std::string props = xprop(id);
   EXPECT_NE(props.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << props;
@@ -544,7 +571,9 @@ TEST_F(Gtk, MovesAreReportedInPhysicalPixelsAndMonitorsCarryWorkAreas) {
     by_user.push_back(event.by_user);
   }));
   ASSERT_TRUE(widget()->set_outer_position({120, 64}));
-  ASSERT_TRUE(spin_until([&] { return !moves.empty() && moves.back() == PhysicalPosition{120, 64}; }));
+  ASSERT_TRUE(spin_until([&] {
+    return !moves.empty() && moves.back() == PhysicalPosition{120, 64};
+  }));
   // Asked for from a worker thread, carried to the main thread.
   Result<PhysicalPosition> position = Error{"not asked"};
   off_main_thread([&position] { position = app().web_window("widget")->outer_position(); });
@@ -553,8 +582,10 @@ TEST_F(Gtk, MovesAreReportedInPhysicalPixelsAndMonitorsCarryWorkAreas) {
 
   // Moved by someone else (xdotool speaks X pixels, which are physical).
   run_command("xdotool windowmove " + std::to_string(x_window_id(*widget())) + " 300 200");
-  ASSERT_TRUE(spin_until([&] { return !moves.empty() && moves.back() == PhysicalPosition{300, 200}; }))
-      << "last move: " << (moves.empty() ? -1 : moves.back().x) << "," << (moves.empty() ? -1 : moves.back().y);
+  ASSERT_TRUE(spin_until([&] {
+    return !moves.empty() && moves.back() == PhysicalPosition{300, 200};
+  })) << "last move: "
+      << (moves.empty() ? -1 : moves.back().x) << "," << (moves.empty() ? -1 : moves.back().y);
   EXPECT_EQ(by_user, std::vector<bool>(by_user.size(), false)) << "neither was the user's";
 
   // The user's moves: a drag from the page, or the desktop's own drag with
@@ -603,12 +634,14 @@ TEST_F(Gtk, MovesAreReportedInPhysicalPixelsAndMonitorsCarryWorkAreas) {
     return gtk_widget_get_allocated_width(GTK_WIDGET(widget()->web_view())) == 300 &&
            gtk_widget_get_allocated_height(GTK_WIDGET(widget()->web_view())) == 120;
   }));
-  const std::string geometry = run_command("xwininfo -id " + std::to_string(x_window_id(*widget())));
+  const std::string geometry =
+      run_command("xwininfo -id " + std::to_string(x_window_id(*widget())));
   EXPECT_NE(geometry.find("Width: " + std::to_string(300 * scale)), std::string::npos) << geometry;
   // ... and the fixed-size widget shrinks as readily as it grows.
   ASSERT_TRUE(widget()->set_inner_size({240, 90}));
   ASSERT_TRUE(spin_until([&] {
-    const std::string smaller = run_command("xwininfo -id " + std::to_string(x_window_id(*widget())));
+    const std::string smaller =
+        run_command("xwininfo -id " + std::to_string(x_window_id(*widget())));
     return smaller.find("Width: " + std::to_string(240 * scale) + "\n") != std::string::npos &&
            smaller.find("Height: " + std::to_string(90 * scale) + "\n") != std::string::npos;
   })) << run_command("xwininfo -id " + std::to_string(x_window_id(*widget())));
@@ -651,7 +684,8 @@ TEST_F(Gtk, AutostartEntryIsWrittenAndRemoved) {
   const std::string text = read_file(entry);
   EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u);
   EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
-  EXPECT_NE(text.find("\nExec=" + own_executable().string() + " --autostart\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nExec=" + own_executable().string() + " --autostart\n"), std::string::npos)
+      << text;
   enabled = autostart.is_enabled();
   ASSERT_TRUE(enabled);
   EXPECT_TRUE(enabled.value());
@@ -677,17 +711,21 @@ TEST_F(Gtk, SecondLaunchHandsItsArgumentsToTheFirstAndShowsNothing) {
     int status = -1;
     bool ended = false;
   } child;
-  g_child_watch_add(pid, [](GPid ended_pid, gint wait_status, gpointer) {
-    child.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    child.ended = true;
-    g_spawn_close_pid(ended_pid);
-  }, nullptr);
+  g_child_watch_add(
+      pid,
+      [](GPid ended_pid, gint wait_status, gpointer) {
+        child.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+        child.ended = true;
+        g_spawn_close_pid(ended_pid);
+      },
+      nullptr);
   ASSERT_TRUE(spin_until([&] { return child.ended && !observed().handover_args.empty(); }));
   EXPECT_EQ(child.status, 0);
   std::string printed;
   char buffer[256];
   ssize_t got = 0;
-  while ((got = read(out, buffer, sizeof buffer)) > 0) printed.append(buffer, static_cast<std::size_t>(got));
+  while ((got = read(out, buffer, sizeof buffer)) > 0)
+    printed.append(buffer, static_cast<std::size_t>(got));
   close(out);
   EXPECT_EQ(printed, "") << "the second process went on";
   ASSERT_EQ(observed().handover_args.size(), 1u);
@@ -888,7 +926,8 @@ TEST_F(Gtk, QuietStateIsBusyWhileTheActiveWindowIsFullScreen) {
   ASSERT_TRUE(game) << game.error();
   auto game_window = app().web_window("game");
   const unsigned long game_id = x_window_id(*game_window);
-  ASSERT_TRUE(spin_until([&] { return xprop(game_id).find("_NET_WM_STATE_FULLSCREEN") != std::string::npos; }));
+  ASSERT_TRUE(spin_until(
+      [&] { return xprop(game_id).find("_NET_WM_STATE_FULLSCREEN") != std::string::npos; }));
   set_active_window(game_id);
   // Asked from a worker thread, as the reminder scheduler does.
   Result<UserNotificationState> busy = Error{"not asked"};
@@ -936,9 +975,11 @@ TEST_F(Gtk, SoundsStartedByThePageReachTheirPlayingState) {
     chime.pause();
     out.released = call.getAttribute('src');
     return out;)JS");
-  EXPECT_EQ(answers["chime"], json({{"playing", true}, {"blob", true}, {"paused", false}})) << answers.dump();
+  EXPECT_EQ(answers["chime"], json({{"playing", true}, {"blob", true}, {"paused", false}}))
+      << answers.dump();
   EXPECT_EQ(answers["chimePlay"], "resolved");
-  EXPECT_EQ(answers["call"], json({{"playing", true}, {"blob", true}, {"paused", false}})) << answers.dump();
+  EXPECT_EQ(answers["call"], json({{"playing", true}, {"blob", true}, {"paused", false}}))
+      << answers.dump();
   EXPECT_EQ(answers["callPlay"], "resolved");
   EXPECT_EQ(answers["released"], nullptr);
 }

@@ -27,9 +27,9 @@ const std::vector<std::filesystem::path>& asset_roots() {
 
 std::string content_type_of(const std::string& path) {
   static const std::vector<std::pair<std::string, std::string>> kinds = {
-      {".html", "text/html"}, {".js", "text/javascript"}, {".css", "text/css"},
-      {".json", "application/json"}, {".woff2", "font/woff2"}, {".wav", "audio/wav"},
-      {".ogg", "audio/ogg"}, {".txt", "text/plain"}};
+      {".html", "text/html"},        {".js", "text/javascript"}, {".css", "text/css"},
+      {".json", "application/json"}, {".woff2", "font/woff2"},   {".wav", "audio/wav"},
+      {".ogg", "audio/ogg"},         {".txt", "text/plain"}};
   for (const auto& [extension, type] : kinds) {
     if (path.ends_with(extension)) return type;
   }
@@ -93,7 +93,9 @@ bool handle_command(App& app, CommandCall& call) {
     return true;
   }
   if (call.name == "never_answered") {  // the call is dropped on a worker unanswered
-    app.tasks().spawn([call] { std::this_thread::sleep_for(std::chrono::milliseconds(call.args.value("ms", 0))); });
+    app.tasks().spawn([call] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(call.args.value("ms", 0)));
+    });
     return true;
   }
   if (call.name == "fail") {
@@ -132,8 +134,8 @@ AppContext test_context() {
   context.assets = lookup_file;
   context.permits = [](std::string_view label, std::string_view operation) {
     static const std::set<std::string, std::less<>> granted = {
-        "window:start_dragging", "window:close", "event:listen", "event:unlisten",
-        "event:emit", "opener:open_url", "process:restart"};
+        "window:start_dragging", "window:close",   "event:listen", "event:unlisten", "event:emit",
+        "opener:open_url",       "process:restart"};
     return (label == "widget" || label == "setup") && granted.count(operation) > 0;
   };
   context.may_open_url = [](std::string_view label, std::string_view url) {
@@ -183,7 +185,8 @@ bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds tim
     if (std::chrono::steady_clock::now() > deadline) return false;
     // Wakes the blocking iteration at least every 20 ms.
     GSource* tick = g_timeout_source_new(20);
-    g_source_set_callback(tick, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+    g_source_set_callback(
+        tick, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
     g_source_attach(tick, nullptr);
     g_main_context_iteration(nullptr, TRUE);
     g_source_destroy(tick);

@@ -63,7 +63,8 @@ std::string read_text(const std::string& folder, const char* name) {
 std::string bridge_script(const std::string& folder) {
   std::string script = "(() => {\n  'use strict';\n  const answers = { get_settings: " +
                        read_text(folder, "get_settings.json") +
-                       ", app_info: " + read_text(folder, "app_info.json") + " };\n  const months = {";
+                       ", app_info: " + read_text(folder, "app_info.json") +
+                       " };\n  const months = {";
   if (GDir* dir = g_dir_open(folder.c_str(), 0, nullptr)) {
     while (const char* name = g_dir_read_name(dir)) {
       const std::string entry = name;
@@ -76,9 +77,9 @@ std::string bridge_script(const std::string& folder) {
 }
 
 void add_script(WebKitUserContentManager* manager, const char* source) {
-  WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                    nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -103,7 +104,8 @@ void serve_file(WebKitURISchemeRequest* request, gpointer folder) {
   gchar* file = g_build_filename(static_cast<const char*>(folder), path.c_str(), nullptr);
   gchar* bytes = nullptr;
   gsize length = 0;
-  if (path.find("..") != std::string::npos || !g_file_get_contents(file, &bytes, &length, nullptr)) {
+  if (path.find("..") != std::string::npos ||
+      !g_file_get_contents(file, &bytes, &length, nullptr)) {
     GBytes* empty = g_bytes_new(nullptr, 0);
     finish(request, empty, 404, "text/plain");
     g_bytes_unref(empty);
@@ -136,7 +138,8 @@ bool parse_options(int& argc, char**& argv, Options& options) {
   const GOptionEntry entries[] = {
       {"page", 0, 0, G_OPTION_ARG_STRING, &options.page, "page of the folder to show", "PAGE"},
       {"size", 0, 0, G_OPTION_ARG_STRING, &options.size, "window size", "WxH"},
-      {"transparent", 0, 0, G_OPTION_ARG_NONE, &options.transparent, "RGBA visual, clear page", nullptr},
+      {"transparent", 0, 0, G_OPTION_ARG_NONE, &options.transparent, "RGBA visual, clear page",
+       nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
   GError* error = nullptr;
   if (!gtk_init_with_args(&argc, &argv, "<front-end folder> <answers folder>", entries, nullptr,
@@ -169,8 +172,9 @@ void make_transparent(GtkWidget* window, WebKitWebView* view) {
 int main(int argc, char** argv) {
   Options options;
   if (!parse_options(argc, argv, options)) {
-    g_printerr("usage: bare_webview [--page=PAGE] [--size=WxH] [--transparent] "
-               "<front-end folder> <answers folder>\n");
+    g_printerr(
+        "usage: bare_webview [--page=PAGE] [--size=WxH] [--transparent] "
+        "<front-end folder> <answers folder>\n");
     return 2;
   }
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
@@ -192,25 +196,25 @@ int main(int argc, char** argv) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Bare web view");
   gtk_window_set_default_size(GTK_WINDOW(window), options.width, options.height);
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "user-content-manager", manager, "website-policies",
-                                            policies, "is-controlled-by-automation", automation,
-                                            nullptr));
+  GtkWidget* view = GTK_WIDGET(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager,
+      "website-policies", policies, "is-controlled-by-automation", automation, nullptr));
   g_object_unref(policies);
   g_object_unref(manager);
   if (options.transparent) make_transparent(window, WEBKIT_WEB_VIEW(view));
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   if (automation) {
-    g_signal_connect(context, "automation-started",
-                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer shown) {
-                       g_signal_connect(session, "create-web-view",
-                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer held) {
-                                          return WEBKIT_WEB_VIEW(held);
-                                        }),
-                                        shown);
-                     }),
-                     view);
+    g_signal_connect(
+        context, "automation-started",
+        G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer shown) {
+          g_signal_connect(session, "create-web-view",
+                           G_CALLBACK(+[](WebKitAutomationSession*, gpointer held) {
+                             return WEBKIT_WEB_VIEW(held);
+                           }),
+                           shown);
+        }),
+        view);
   }
   const std::string page = options.page != nullptr ? options.page : "index.html";
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), ("bare://localhost/" + page).c_str());

@@ -27,7 +27,8 @@ void give_data(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint info, 
     gchar* uris[] = {const_cast<gchar*>(offered.c_str()), nullptr};
     if (!gtk_selection_data_set_uris(data, uris)) {
       gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
-                             reinterpret_cast<const guchar*>(list.c_str()), static_cast<gint>(list.size()));
+                             reinterpret_cast<const guchar*>(list.c_str()),
+                             static_cast<gint>(list.size()));
     }
   } else {
     gtk_selection_data_set_text(data, offered.c_str(), -1);
@@ -54,14 +55,18 @@ int main(int argc, char** argv) {
   GtkTargetEntry targets[] = {{const_cast<gchar*>("text/uri-list"), 0, 0},
                               {const_cast<gchar*>("_NETSCAPE_URL"), 0, 1},
                               {const_cast<gchar*>("text/plain"), 0, 2}};
-  gtk_drag_source_set(box, GDK_BUTTON1_MASK, targets, 3,
-                      static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_LINK | GDK_ACTION_MOVE));
+  gtk_drag_source_set(
+      box, GDK_BUTTON1_MASK, targets, 3,
+      static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_LINK | GDK_ACTION_MOVE));
   g_signal_connect(box, "drag-data-get", G_CALLBACK(give_data), nullptr);
   g_signal_connect(box, "drag-begin",
-                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) { say("drag began"); }), nullptr);
-  g_signal_connect(box, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) { say("drag ended"); }),
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) { say("drag began"); }),
                    nullptr);
-  g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+  g_signal_connect(box, "drag-end",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) { say("drag ended"); }),
+                   nullptr);
+  g_signal_connect(window, "map-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
                      say("ready");
                      return FALSE;
                    }),

@@ -5,11 +5,10 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "peloryn/result.h"
 
@@ -56,6 +55,7 @@ Result<bool> bool_arg(const CommandCall& call, std::string_view key);
 Result<double> number_arg(const CommandCall& call, std::string_view key);
 Result<nlohmann::json> value_arg(const CommandCall& call, std::string_view key);
 // A missing key and null both give none.
-Result<std::optional<std::string>> optional_string_arg(const CommandCall& call, std::string_view key);
+Result<std::optional<std::string>> optional_string_arg(const CommandCall& call,
+                                                       std::string_view key);
 
 }  // namespace peloryn::shell

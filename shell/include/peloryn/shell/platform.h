@@ -31,7 +31,8 @@ Status replace_file(const std::filesystem::path& replacement, const std::filesys
 // meanwhile (on Windows the file is opened sharing deletion, which is what
 // lets the replace through); none for a missing file, a folder, a failed
 // read or a file longer than `max_bytes`.
-std::optional<std::string> read_file(const std::filesystem::path& path,
-                                     std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
+std::optional<std::string> read_file(
+    const std::filesystem::path& path,
+    std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
 
 }  // namespace peloryn::shell

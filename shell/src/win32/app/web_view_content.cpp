@@ -22,10 +22,14 @@ using wv2::ICoreWebView2Environment;
 class ViewSlot {
  public:
   ViewSlot(HWND parent, wv2::WebViewOptions options, WebContentSite site)
-      : parent_(parent), options_(std::move(options)), app_(site.app), calls_(std::move(site.calls)) {}
+      : parent_(parent),
+        options_(std::move(options)),
+        app_(site.app),
+        calls_(std::move(site.calls)) {}
 
   // The view in the environment; an error when it cannot be made.
-  Status attach(ICoreWebView2Environment* environment, std::function<void(const std::string&)> failed) {
+  Status attach(ICoreWebView2Environment* environment,
+                std::function<void(const std::string&)> failed) {
     App& app = app_;
     wv2::WebViewEvents events;
     // The controller is sized when it is made; a page whose first load is
@@ -84,9 +88,11 @@ class Engine : public std::enable_shared_from_this<Engine> {
     auto request = wv2::engine_request_for_this_process(identifier, browser_arguments);
     if (!request) return Error{request.error()};
     std::weak_ptr<Engine> weak = weak_from_this();
-    auto engine = wv2::WebEngine::start(request.value(), [weak](Result<ComPtr<ICoreWebView2Environment>> made) {
-      if (const auto self = weak.lock()) self->ready(std::move(made));
-    });
+    auto engine = wv2::WebEngine::start(request.value(),
+                                        [weak](Result<ComPtr<ICoreWebView2Environment>> made) {
+                                          if (const auto self = weak.lock())
+                                            self->ready(std::move(made));
+                                        });
     if (!engine) return Error{engine.error()};
     engine_ = std::move(engine.value());
     return {};
@@ -122,7 +128,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
         self->fail();
       }
     };
-    if (Status attached = slot.attach(environment_.Get(), failed); !attached) failed(attached.error());
+    if (Status attached = slot.attach(environment_.Get(), failed); !attached)
+      failed(attached.error());
   }
 
   // Without its web views the program cannot be used: the user is told why
@@ -184,11 +191,14 @@ Result<std::unique_ptr<WebContentHost>> start_web_view_host(const AppContext& co
   auto engine = std::make_shared<Engine>(std::move(apartment.value()));
   // Both windows share the process's browser arguments.
   if (!context.windows.empty()) {
-    if (Status started = engine->start(context.identifier, context.windows.front().browser_arguments); !started) {
+    if (Status started =
+            engine->start(context.identifier, context.windows.front().browser_arguments);
+        !started) {
       return Error{started.error()};
     }
   }
-  return std::unique_ptr<WebContentHost>(std::make_unique<WebViewContentHost>(std::move(engine), context.identifier));
+  return std::unique_ptr<WebContentHost>(
+      std::make_unique<WebViewContentHost>(std::move(engine), context.identifier));
 }
 
 }  // namespace peloryn::shell::win32

@@ -1,10 +1,9 @@
 // The seam first: windows.h would turn its names into macros.
 #include "desktop/desktop_api.h"
 
-#include <windows.h>
-
 #include <commctrl.h>
 #include <dwmapi.h>
+#include <windows.h>
 
 #include <mutex>
 #include <string>
@@ -34,8 +33,8 @@ std::map<HWINEVENTHOOK, HookTarget>& hook_targets() {
   return targets;
 }
 
-void CALLBACK win_event_trampoline(HWINEVENTHOOK hook, DWORD event, HWND hwnd, LONG object_id, LONG child_id,
-                                   DWORD event_thread, DWORD event_time) {
+void CALLBACK win_event_trampoline(HWINEVENTHOOK hook, DWORD event, HWND hwnd, LONG object_id,
+                                   LONG child_id, DWORD event_thread, DWORD event_time) {
   HookTarget target{};
   {
     std::lock_guard lock(hooks_mutex());
@@ -53,12 +52,12 @@ static_assert(sizeof(seam::WindowCompositionAttribData) == 3 * sizeof(void*));
 }  // namespace
 
 struct SubclassTrampoline {
-  static LRESULT CALLBACK call(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR subclass_id,
-                               DWORD_PTR reference) {
+  static LRESULT CALLBACK call(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                               UINT_PTR subclass_id, DWORD_PTR reference) {
     auto& subclass = *reinterpret_cast<DesktopApi::Subclass*>(reference);
     DesktopApi& api = *subclass.api;
-    const LRESULT answer =
-        subclass.procedure(api, hwnd, message, wparam, lparam, subclass_id, subclass.reference_data);
+    const LRESULT answer = subclass.procedure(api, hwnd, message, wparam, lparam, subclass_id,
+                                              subclass.reference_data);
     // The window is going: the subclass goes with it.
     if (message == WM_NCDESTROY) {
       RemoveWindowSubclass(hwnd, call, subclass_id);
@@ -78,7 +77,8 @@ DesktopApi::DesktopApi() {
 DesktopApi::~DesktopApi() {
   {
     std::lock_guard lock(hooks_mutex());
-    for (const seam::Hwineventhook hook : hooks_) hook_targets().erase(static_cast<HWINEVENTHOOK>(hook));
+    for (const seam::Hwineventhook hook : hooks_)
+      hook_targets().erase(static_cast<HWINEVENTHOOK>(hook));
   }
   for (const seam::Hwineventhook hook : hooks_) UnhookWinEvent(static_cast<HWINEVENTHOOK>(hook));
   for (const auto& [key, subclass] : subclasses_) {
@@ -86,24 +86,31 @@ DesktopApi::~DesktopApi() {
   }
 }
 
-void DesktopApi::forget_subclass(Hwnd hwnd, std::uintptr_t subclass_id) { subclasses_.erase({hwnd, subclass_id}); }
+void DesktopApi::forget_subclass(Hwnd hwnd, std::uintptr_t subclass_id) {
+  subclasses_.erase({hwnd, subclass_id});
+}
 
 DesktopApi::Hwnd DesktopApi::find_window(std::u16string_view class_name) {
   const std::wstring name(class_name.begin(), class_name.end());
   return FindWindowW(name.c_str(), nullptr);
 }
 
-std::intptr_t DesktopApi::get_window_long_ptr(Hwnd hwnd, int index) { return GetWindowLongPtrW(hwnd_of(hwnd), index); }
+std::intptr_t DesktopApi::get_window_long_ptr(Hwnd hwnd, int index) {
+  return GetWindowLongPtrW(hwnd_of(hwnd), index);
+}
 
 std::intptr_t DesktopApi::set_window_long_ptr(Hwnd hwnd, int index, std::intptr_t value) {
   return SetWindowLongPtrW(hwnd_of(hwnd), index, value);
 }
 
-bool DesktopApi::set_window_pos(Hwnd hwnd, Hwnd insert_after, int x, int y, int cx, int cy, std::uint32_t flags) {
+bool DesktopApi::set_window_pos(Hwnd hwnd, Hwnd insert_after, int x, int y, int cx, int cy,
+                                std::uint32_t flags) {
   return SetWindowPos(hwnd_of(hwnd), hwnd_of(insert_after), x, y, cx, cy, flags) != FALSE;
 }
 
-bool DesktopApi::show_window(Hwnd hwnd, int command) { return ShowWindow(hwnd_of(hwnd), command) != FALSE; }
+bool DesktopApi::show_window(Hwnd hwnd, int command) {
+  return ShowWindow(hwnd_of(hwnd), command) != FALSE;
+}
 
 bool DesktopApi::is_iconic(Hwnd hwnd) { return IsIconic(hwnd_of(hwnd)) != FALSE; }
 
@@ -118,10 +125,9 @@ std::uint32_t DesktopApi::register_window_message(std::u16string_view name) {
   return RegisterWindowMessageW(text.c_str());
 }
 
-DesktopApi::Hwineventhook DesktopApi::set_win_event_hook(std::uint32_t event_min, std::uint32_t event_max,
-                                                         Hmodule module, seam::WinEventProc procedure,
-                                                         std::uint32_t process_id, std::uint32_t thread_id,
-                                                         std::uint32_t flags) {
+DesktopApi::Hwineventhook DesktopApi::set_win_event_hook(
+    std::uint32_t event_min, std::uint32_t event_max, Hmodule module, seam::WinEventProc procedure,
+    std::uint32_t process_id, std::uint32_t thread_id, std::uint32_t flags) {
   const HWINEVENTHOOK hook = SetWinEventHook(event_min, event_max, static_cast<HMODULE>(module),
                                              win_event_trampoline, process_id, thread_id, flags);
   if (hook == nullptr) return nullptr;
@@ -133,8 +139,8 @@ DesktopApi::Hwineventhook DesktopApi::set_win_event_hook(std::uint32_t event_min
   return hook;
 }
 
-bool DesktopApi::set_window_subclass(Hwnd hwnd, seam::SubclassProc procedure, std::uintptr_t subclass_id,
-                                     std::uintptr_t reference_data) {
+bool DesktopApi::set_window_subclass(Hwnd hwnd, seam::SubclassProc procedure,
+                                     std::uintptr_t subclass_id, std::uintptr_t reference_data) {
   auto subclass = std::make_unique<Subclass>(Subclass{this, procedure, reference_data});
   if (!SetWindowSubclass(hwnd_of(hwnd), SubclassTrampoline::call, subclass_id,
                          reinterpret_cast<DWORD_PTR>(subclass.get()))) {
@@ -145,12 +151,13 @@ bool DesktopApi::set_window_subclass(Hwnd hwnd, seam::SubclassProc procedure, st
   return true;
 }
 
-DesktopApi::Lresult DesktopApi::def_subclass_proc(Hwnd hwnd, std::uint32_t message, Wparam wparam, Lparam lparam) {
+DesktopApi::Lresult DesktopApi::def_subclass_proc(Hwnd hwnd, std::uint32_t message, Wparam wparam,
+                                                  Lparam lparam) {
   return DefSubclassProc(hwnd_of(hwnd), message, wparam, lparam);
 }
 
-seam::Hresult DesktopApi::dwm_set_window_attribute(Hwnd hwnd, std::uint32_t attribute, const void* value,
-                                                   std::uint32_t size) {
+seam::Hresult DesktopApi::dwm_set_window_attribute(Hwnd hwnd, std::uint32_t attribute,
+                                                   const void* value, std::uint32_t size) {
   return DwmSetWindowAttribute(hwnd_of(hwnd), attribute, value, size);
 }
 

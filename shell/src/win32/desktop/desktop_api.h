@@ -31,25 +31,29 @@ class DesktopApi final : public ::peloryn::win32::Api {
   Hwnd find_window(std::u16string_view class_name) override;
   std::intptr_t get_window_long_ptr(Hwnd hwnd, int index) override;
   std::intptr_t set_window_long_ptr(Hwnd hwnd, int index, std::intptr_t value) override;
-  bool set_window_pos(Hwnd hwnd, Hwnd insert_after, int x, int y, int cx, int cy, std::uint32_t flags) override;
+  bool set_window_pos(Hwnd hwnd, Hwnd insert_after, int x, int y, int cx, int cy,
+                      std::uint32_t flags) override;
   bool show_window(Hwnd hwnd, int command) override;
   bool is_iconic(Hwnd hwnd) override;
   bool is_window_visible(Hwnd hwnd) override;
   int get_class_name(Hwnd hwnd, char16_t* buffer, int max_count) override;
   std::uint32_t register_window_message(std::u16string_view name) override;
   Hwineventhook set_win_event_hook(std::uint32_t event_min, std::uint32_t event_max, Hmodule module,
-                                   ::peloryn::win32::WinEventProc procedure, std::uint32_t process_id,
-                                   std::uint32_t thread_id, std::uint32_t flags) override;
-  bool set_window_subclass(Hwnd hwnd, ::peloryn::win32::SubclassProc procedure, std::uintptr_t subclass_id,
-                           std::uintptr_t reference_data) override;
-  Lresult def_subclass_proc(Hwnd hwnd, std::uint32_t message, Wparam wparam, Lparam lparam) override;
-  ::peloryn::win32::Hresult dwm_set_window_attribute(Hwnd hwnd, std::uint32_t attribute, const void* value,
+                                   ::peloryn::win32::WinEventProc procedure,
+                                   std::uint32_t process_id, std::uint32_t thread_id,
+                                   std::uint32_t flags) override;
+  bool set_window_subclass(Hwnd hwnd, ::peloryn::win32::SubclassProc procedure,
+                           std::uintptr_t subclass_id, std::uintptr_t reference_data) override;
+  Lresult def_subclass_proc(Hwnd hwnd, std::uint32_t message, Wparam wparam,
+                            Lparam lparam) override;
+  ::peloryn::win32::Hresult dwm_set_window_attribute(Hwnd hwnd, std::uint32_t attribute,
+                                                     const void* value,
                                                      std::uint32_t size) override;
   ::peloryn::win32::Ntstatus rtl_get_version(::peloryn::win32::OsVersionInfoEx& info) override;
   Hmodule load_library(std::string_view name) override;
   void* get_proc_address(Hmodule module, std::string_view name) override;
-  bool call_set_window_composition_attribute(void* function, Hwnd hwnd,
-                                             ::peloryn::win32::WindowCompositionAttribData& data) override;
+  bool call_set_window_composition_attribute(
+      void* function, Hwnd hwnd, ::peloryn::win32::WindowCompositionAttribData& data) override;
 
   // A subclass that the seam installed: whom its trampoline calls.
   struct Subclass {

@@ -13,7 +13,8 @@ DpiAwareness make_process_dpi_aware() {
   if (SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE)) {
     return DpiAwareness::per_monitor;
   }
-  if (SUCCEEDED(SetProcessDpiAwareness(PROCESS_PER_MONITOR_DPI_AWARE))) return DpiAwareness::per_monitor;
+  if (SUCCEEDED(SetProcessDpiAwareness(PROCESS_PER_MONITOR_DPI_AWARE)))
+    return DpiAwareness::per_monitor;
   // Set already (by a manifest, or an earlier call): read what holds.
   switch (GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext())) {
     case DPI_AWARENESS_PER_MONITOR_AWARE:
@@ -33,7 +34,8 @@ UINT dpi_of_window(HWND hwnd) {
 UINT dpi_of_monitor(HMONITOR monitor) {
   UINT x = 0;
   UINT y = 0;
-  if (monitor != nullptr && SUCCEEDED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &x, &y)) && x != 0) {
+  if (monitor != nullptr && SUCCEEDED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &x, &y)) &&
+      x != 0) {
     return x;
   }
   return GetDpiForSystem();

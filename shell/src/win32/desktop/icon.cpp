@@ -34,8 +34,8 @@ BitmapHandle colour_bitmap(const Icon& picture) {
   header.bV5AlphaMask = 0xFF000000;
   void* bits = nullptr;
   HDC screen = GetDC(nullptr);
-  BitmapHandle bitmap(CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS,
-                                       &bits, nullptr, 0));
+  BitmapHandle bitmap(CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header),
+                                       DIB_RGB_COLORS, &bits, nullptr, 0));
   ReleaseDC(nullptr, screen);
   if (!bitmap || bits == nullptr) return nullptr;
   auto* out = static_cast<std::uint8_t*>(bits);
@@ -59,8 +59,8 @@ IconHandle make_icon(const Icon& picture) {
   // rows are word-aligned).
   const std::size_t row = ((picture.width + 15) / 16) * 2;
   const std::vector<std::uint8_t> clear(row * picture.height, 0);
-  BitmapHandle mask(CreateBitmap(static_cast<int>(picture.width), static_cast<int>(picture.height), 1, 1,
-                                 clear.data()));
+  BitmapHandle mask(CreateBitmap(static_cast<int>(picture.width), static_cast<int>(picture.height),
+                                 1, 1, clear.data()));
   if (!colour || !mask) return nullptr;
   ICONINFO info{};
   info.fIcon = TRUE;
@@ -73,7 +73,8 @@ namespace {
 
 template <class T>
 void put(std::string& out, T value) {
-  for (std::size_t i = 0; i < sizeof(T); ++i) out += static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF);
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    out += static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF);
 }
 
 // ICONDIR, one ICONDIRENTRY, then the image: a bottom-up BGRA bitmap of

@@ -15,7 +15,8 @@ constexpr UINT WM_RUN_QUEUED = WM_APP + 1;
 MainThread::MainThread() : id_(std::this_thread::get_id()), thread_id_(GetCurrentThreadId()) {
   window_ = CreateWindowExW(0, register_class(DISPATCH_CLASS, procedure), L"", 0, 0, 0, 0, 0,
                             HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
-  if (window_ != nullptr) SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  if (window_ != nullptr)
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 MainThread::~MainThread() { close(); }
@@ -61,7 +62,8 @@ void MainThread::run_queued() const {
 
 LRESULT CALLBACK MainThread::procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_RUN_QUEUED) {
-    if (const auto* self = reinterpret_cast<const MainThread*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
+    if (const auto* self =
+            reinterpret_cast<const MainThread*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
       self->run_queued();
     }
     return 0;

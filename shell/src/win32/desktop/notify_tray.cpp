@@ -51,8 +51,8 @@ Status NotifyTray::ensure_window() {
   if (window_ != nullptr) return {};
   // A hidden top-level window: a message-only one would not hear the
   // "TaskbarCreated" broadcast.
-  window_ = CreateWindowExW(WS_EX_TOOLWINDOW, register_class(TRAY_CLASS, procedure), L"", WS_POPUP, 0, 0, 0, 0,
-                            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  window_ = CreateWindowExW(WS_EX_TOOLWINDOW, register_class(TRAY_CLASS, procedure), L"", WS_POPUP,
+                            0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (window_ == nullptr) return Error{last_error_text("cannot create the tray window")};
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
@@ -153,7 +153,8 @@ Status NotifyTray::show_balloon(std::string_view title, std::string_view body) {
     data.dwInfoFlags = NIIF_INFO | NIIF_NOSOUND;  // the program plays its own sounds
     copy_text(data.szInfoTitle, title);
     copy_text(data.szInfo, body);
-    if (!Shell_NotifyIconW(NIM_MODIFY, &data)) return Error{last_error_text("cannot show the balloon")};
+    if (!Shell_NotifyIconW(NIM_MODIFY, &data))
+      return Error{last_error_text("cannot show the balloon")};
     return {};
   });
 }
@@ -233,17 +234,18 @@ void NotifyTray::show_menu(IconState& icon, POINT anchor) {
   // on a click elsewhere, and the empty message after it lets the next
   // one open at once.
   SetForegroundWindow(window_);
-  const UINT alignment = GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
-  const auto command = static_cast<UINT>(TrackPopupMenuEx(menu->handle(),
-                                                          TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON |
-                                                              TPM_BOTTOMALIGN | alignment,
-                                                          anchor.x, anchor.y, window_, nullptr));
+  const UINT alignment =
+      GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
+  const auto command = static_cast<UINT>(TrackPopupMenuEx(
+      menu->handle(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | TPM_BOTTOMALIGN | alignment,
+      anchor.x, anchor.y, window_, nullptr));
   PostMessageW(window_, WM_NULL, 0, 0);
   if (command == 0) return;
   const auto entry = menu->entry_of(command);
   const auto it = icons_.find(icon_id);
   if (!entry || it == icons_.end()) return;
-  if (const auto& handler = it->second->definition.on_menu_event) handler(app_, TrayMenuEvent{*entry});
+  if (const auto& handler = it->second->definition.on_menu_event)
+    handler(app_, TrayMenuEvent{*entry});
 }
 
 LRESULT CALLBACK NotifyTray::procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

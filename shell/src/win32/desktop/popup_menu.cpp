@@ -41,14 +41,16 @@ Status PopupMenu::append(HMENU menu, const MenuEntry& entry) {
     HMENU submenu = CreatePopupMenu();
     if (submenu == nullptr) return Error{last_error_text("cannot create a menu")};
     // Appended first: from then on the parent owns (and destroys) it.
-    if (!AppendMenuW(menu, MF_POPUP | MF_STRING | state, reinterpret_cast<UINT_PTR>(submenu), label.c_str())) {
+    if (!AppendMenuW(menu, MF_POPUP | MF_STRING | state, reinterpret_cast<UINT_PTR>(submenu),
+                     label.c_str())) {
       DestroyMenu(submenu);
       return Error{last_error_text("cannot add submenu `" + entry.label + "`")};
     }
     return append(submenu, entry.children);
   }
   if (entry.id.empty()) return Error{"menu item `" + entry.label + "` has no id"};
-  const UINT checked = entry.kind == MenuEntry::Kind::check && entry.checked ? MF_CHECKED : MF_UNCHECKED;
+  const UINT checked =
+      entry.kind == MenuEntry::Kind::check && entry.checked ? MF_CHECKED : MF_UNCHECKED;
   const UINT command = next_command_++;
   if (!AppendMenuW(menu, MF_STRING | state | checked, command, label.c_str())) {
     return Error{last_error_text("cannot add menu item `" + entry.label + "`")};

@@ -44,11 +44,12 @@ RunKeyAutostart::RunKeyAutostart(std::wstring value_name, std::vector<std::wstri
     : value_name_(std::move(value_name)), command_(std::move(command)) {}
 
 Result<bool> RunKeyAutostart::is_enabled() {
-  const LSTATUS status =
-      RegGetValueW(HKEY_CURRENT_USER, RUN_KEY, value_name_.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, nullptr);
+  const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, RUN_KEY, value_name_.c_str(),
+                                      RRF_RT_REG_SZ, nullptr, nullptr, nullptr);
   if (status == ERROR_SUCCESS) return true;
   if (status == ERROR_FILE_NOT_FOUND) return false;
-  return Error{error_text("cannot read the start-at-login entry", static_cast<unsigned long>(status))};
+  return Error{
+      error_text("cannot read the start-at-login entry", static_cast<unsigned long>(status))};
 }
 
 Status RunKeyAutostart::enable() {
@@ -59,9 +60,11 @@ Status RunKeyAutostart::enable() {
   const std::vector<std::wstring> rest(command_.begin() + 1, command_.end());
   if (!rest.empty()) line += L" " + command_line_of(rest);
   const auto bytes = static_cast<DWORD>((line.size() + 1) * sizeof(wchar_t));
-  const LSTATUS status = RegSetKeyValueW(HKEY_CURRENT_USER, RUN_KEY, value_name_.c_str(), REG_SZ, line.c_str(), bytes);
+  const LSTATUS status =
+      RegSetKeyValueW(HKEY_CURRENT_USER, RUN_KEY, value_name_.c_str(), REG_SZ, line.c_str(), bytes);
   if (status != ERROR_SUCCESS) {
-    return Error{error_text("cannot write the start-at-login entry", static_cast<unsigned long>(status))};
+    return Error{
+        error_text("cannot write the start-at-login entry", static_cast<unsigned long>(status))};
   }
   return {};
 }
@@ -69,7 +72,8 @@ Status RunKeyAutostart::enable() {
 Status RunKeyAutostart::disable() {
   const LSTATUS status = RegDeleteKeyValueW(HKEY_CURRENT_USER, RUN_KEY, value_name_.c_str());
   if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
-    return Error{error_text("cannot remove the start-at-login entry", static_cast<unsigned long>(status))};
+    return Error{
+        error_text("cannot remove the start-at-login entry", static_cast<unsigned long>(status))};
   }
   return {};
 }

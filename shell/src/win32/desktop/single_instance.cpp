@@ -1,9 +1,8 @@
 #include "desktop/single_instance.h"
 
 #include <chrono>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "desktop/text.h"
 #include "desktop/window_classes.h"
@@ -30,7 +29,8 @@ using OwnedHandle = std::unique_ptr<void, HandleCloser>;
 HWND running_instance(const std::wstring& name) {
   const DWORD own = GetCurrentProcessId();
   HWND candidate = nullptr;
-  while ((candidate = FindWindowExW(HWND_MESSAGE, candidate, INSTANCE_CLASS, name.c_str())) != nullptr) {
+  while ((candidate = FindWindowExW(HWND_MESSAGE, candidate, INSTANCE_CLASS, name.c_str())) !=
+         nullptr) {
     DWORD process = 0;
     GetWindowThreadProcessId(candidate, &process);
     if (process != own) return candidate;
@@ -38,7 +38,8 @@ HWND running_instance(const std::wstring& name) {
   return nullptr;
 }
 
-Status hand_over(const std::wstring& name, const std::vector<std::string>& args, const std::string& cwd) {
+Status hand_over(const std::wstring& name, const std::vector<std::string>& args,
+                 const std::string& cwd) {
   HWND target = running_instance(name);
   for (auto deadline = std::chrono::steady_clock::now() + FIND_DEADLINE;
        target == nullptr && std::chrono::steady_clock::now() < deadline;
@@ -50,8 +51,8 @@ Status hand_over(const std::wstring& name, const std::vector<std::string>& args,
   GetWindowThreadProcessId(target, &process);
   // The launch the user just made may bring the running one's window up.
   AllowSetForegroundWindow(process);
-  const std::string text =
-      nlohmann::json{{"args", args}, {"cwd", cwd}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string text = nlohmann::json{{"args", args}, {"cwd", cwd}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace);
   COPYDATASTRUCT data{};
   data.dwData = HANDOVER_TAG;
   data.cbData = static_cast<DWORD>(text.size());
@@ -74,8 +75,8 @@ Result<SingleInstance::Outcome> SingleInstance::acquire(const std::string& ident
   const std::wstring name = widen(identifier);
   // The window exists before the mutex, so that no later launch finds the
   // mutex without a window to hand over to.
-  HWND window = CreateWindowExW(0, register_class(INSTANCE_CLASS, procedure), name.c_str(), 0, 0, 0, 0, 0,
-                                HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND window = CreateWindowExW(0, register_class(INSTANCE_CLASS, procedure), name.c_str(), 0, 0, 0,
+                                0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (window == nullptr) return Error{last_error_text("cannot create the instance window")};
   OwnedHandle mutex(CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str()));
   const DWORD error = GetLastError();
@@ -121,7 +122,8 @@ void SingleInstance::receive(const COPYDATASTRUCT& data) {
         if (arg.is_string()) received.args.push_back(arg.get<std::string>());
       }
     }
-    if (message.contains("cwd") && message["cwd"].is_string()) received.cwd = message["cwd"].get<std::string>();
+    if (message.contains("cwd") && message["cwd"].is_string())
+      received.cwd = message["cwd"].get<std::string>();
   }
   received_.push_back(std::move(received));
   // The sender waits for the answer; the callback runs after it.

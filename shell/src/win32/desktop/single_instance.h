@@ -5,13 +5,13 @@
 // foreground, hands it the command line and working directory
 // (WM_COPYDATA) and ends.
 
+#include <windows.h>
+
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <windows.h>
 
 #include "peloryn/result.h"
 
@@ -27,8 +27,9 @@ class SingleInstance {
   // first instance the guard receives hand-overs from then on on this
   // thread's message loop; as a later one it has handed `args` and `cwd`
   // over when this answers handed_over.
-  static Result<Outcome> acquire(const std::string& identifier, const std::vector<std::string>& args,
-                                 const std::string& cwd, std::unique_ptr<SingleInstance>& guard);
+  static Result<Outcome> acquire(const std::string& identifier,
+                                 const std::vector<std::string>& args, const std::string& cwd,
+                                 std::unique_ptr<SingleInstance>& guard);
 
   SingleInstance(HANDLE mutex, HWND window);
   ~SingleInstance();

@@ -16,7 +16,8 @@ std::wstring widen(std::string_view text) {
 std::string narrow(std::wstring_view text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
-  const int count = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  const int count =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(count), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), count, nullptr, nullptr);
   return out;
@@ -29,8 +30,8 @@ std::string error_text(std::string_view what, unsigned long code) {
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
   std::wstring system = length > 0 && message != nullptr ? std::wstring(message, length) : L"";
   if (message != nullptr) LocalFree(message);
-  while (!system.empty() && (system.back() == L'\n' || system.back() == L'\r' || system.back() == L' ' ||
-                             system.back() == L'.')) {
+  while (!system.empty() && (system.back() == L'\n' || system.back() == L'\r' ||
+                             system.back() == L' ' || system.back() == L'.')) {
     system.pop_back();
   }
   std::string out(what);

@@ -4,15 +4,15 @@
 // order (no SDK header declares them for this compiler). Methods that are
 // never called keep their slot with untyped pointers.
 
-#include <windows.h>
-
 #include <inspectable.h>
 #include <roapi.h>
+#include <windows.h>
 #include <winstring.h>
 
 namespace peloryn::shell::win32::toast {
 
-inline constexpr const wchar_t* MANAGER_CLASS = L"Windows.UI.Notifications.ToastNotificationManager";
+inline constexpr const wchar_t* MANAGER_CLASS =
+    L"Windows.UI.Notifications.ToastNotificationManager";
 inline constexpr const wchar_t* NOTIFICATION_CLASS = L"Windows.UI.Notifications.ToastNotification";
 inline constexpr const wchar_t* XML_DOCUMENT_CLASS = L"Windows.Data.Xml.Dom.XmlDocument";
 
@@ -69,7 +69,8 @@ struct IToastNotifier : IInspectable {
 
 struct IToastNotificationManagerStatics : IInspectable {
   virtual HRESULT STDMETHODCALLTYPE CreateToastNotifier(IToastNotifier** notifier) = 0;
-  virtual HRESULT STDMETHODCALLTYPE CreateToastNotifierWithId(HSTRING app_id, IToastNotifier** notifier) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateToastNotifierWithId(HSTRING app_id,
+                                                              IToastNotifier** notifier) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetTemplateContent(int type, IXmlDocument** content) = 0;
 };
 

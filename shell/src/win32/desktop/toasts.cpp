@@ -16,12 +16,24 @@ std::wstring escaped(std::string_view text) {
   std::wstring out;
   for (const wchar_t c : widen(text)) {
     switch (c) {
-      case L'&': out += L"&amp;"; break;
-      case L'<': out += L"&lt;"; break;
-      case L'>': out += L"&gt;"; break;
-      case L'"': out += L"&quot;"; break;
-      case L'\'': out += L"&apos;"; break;
-      default: out += c; break;
+      case L'&':
+        out += L"&amp;";
+        break;
+      case L'<':
+        out += L"&lt;";
+        break;
+      case L'>':
+        out += L"&gt;";
+        break;
+      case L'"':
+        out += L"&quot;";
+        break;
+      case L'\'':
+        out += L"&apos;";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
   return out;
@@ -71,7 +83,8 @@ Result<ComRef<toast::IXmlDocument>> load_document(const std::wstring& xml) {
     return failed("reading the toast document", result);
   }
   const WinRtString text(xml);
-  if (FAILED(result = loader->LoadXml(text.get()))) return failed("loading the toast document", result);
+  if (FAILED(result = loader->LoadXml(text.get())))
+    return failed("loading the toast document", result);
   ComRef<toast::IXmlDocument> document;
   if (FAILED(result = instance.query(toast::IID_XML_DOCUMENT, document))) {
     return failed("reading the toast document", result);
@@ -87,8 +100,9 @@ void set_expand_string(const std::wstring& key, const wchar_t* name, const std::
 }  // namespace
 
 std::wstring toast_xml(std::string_view title, std::string_view body) {
-  return L"<toast><visual><binding template=\"ToastGeneric\"><text>" + escaped(title) + L"</text><text>" +
-         escaped(body) + L"</text></binding></visual><audio silent=\"true\"/></toast>";
+  return L"<toast><visual><binding template=\"ToastGeneric\"><text>" + escaped(title) +
+         L"</text><text>" + escaped(body) +
+         L"</text></binding></visual><audio silent=\"true\"/></toast>";
 }
 
 ToastNotifications::ToastNotifications(std::wstring app_id, std::wstring display_name,
@@ -129,7 +143,8 @@ Result<bool> ToastNotifications::try_toast(std::string_view title, std::string_v
   auto document = load_document(toast_xml(title, body));
   if (!document) return Error{document.error()};
   ComRef<toast::IToastNotificationFactory> factory;
-  if (FAILED(result = factory_of(toast::NOTIFICATION_CLASS, toast::IID_NOTIFICATION_FACTORY, factory))) {
+  if (FAILED(result =
+                 factory_of(toast::NOTIFICATION_CLASS, toast::IID_NOTIFICATION_FACTORY, factory))) {
     return failed("activating the toast class", result);
   }
   ComRef<toast::IToastNotification> toast;

@@ -23,8 +23,8 @@ class ToastNotifications final : public Notifications {
  public:
   using Fallback = std::function<Status(std::string_view title, std::string_view body)>;
 
-  ToastNotifications(std::wstring app_id, std::wstring display_name, std::optional<std::filesystem::path> icon,
-                     Fallback fallback);
+  ToastNotifications(std::wstring app_id, std::wstring display_name,
+                     std::optional<std::filesystem::path> icon, Fallback fallback);
 
   // Any thread.
   Status show(std::string_view title, std::string_view body) override;

@@ -13,7 +13,8 @@ class NoWebContent final : public WebContent {
 
 }  // namespace
 
-Result<std::unique_ptr<WebContent>> NoWebContentHost::create(HWND, const WindowDefinition&, WebContentSite) {
+Result<std::unique_ptr<WebContent>> NoWebContentHost::create(HWND, const WindowDefinition&,
+                                                             WebContentSite) {
   return std::unique_ptr<WebContent>(std::make_unique<NoWebContent>());
 }
 

@@ -7,13 +7,12 @@
 // drops) to the window's call handler, which answers it. All of it on the
 // main thread.
 
-#include <functional>
-#include <memory>
-#include <string>
-
 #include <windows.h>
 
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "peloryn/result.h"
 #include "peloryn/shell/app.h"
@@ -49,7 +48,8 @@ class WebContentHost {
   // Makes the content of `parent` for the window definition; its page
   // loads from the application's assets. The content may become ready
   // later; events before that are the content's to keep or drop.
-  virtual Result<std::unique_ptr<WebContent>> create(HWND parent, const WindowDefinition& definition,
+  virtual Result<std::unique_ptr<WebContent>> create(HWND parent,
+                                                     const WindowDefinition& definition,
                                                      WebContentSite site) = 0;
 };
 
@@ -62,7 +62,8 @@ Result<std::unique_ptr<WebContentHost>> make_web_view_host(const AppContext& con
 // their own (the backend's tests, and a build without a web engine).
 class NoWebContentHost final : public WebContentHost {
  public:
-  Result<std::unique_ptr<WebContent>> create(HWND, const WindowDefinition&, WebContentSite) override;
+  Result<std::unique_ptr<WebContent>> create(HWND, const WindowDefinition&,
+                                             WebContentSite) override;
 };
 
 }  // namespace peloryn::shell::win32

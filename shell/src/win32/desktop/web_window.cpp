@@ -64,7 +64,10 @@ POINT centred_on_work_area(SIZE size) {
 }  // namespace
 
 WebWindow::WebWindow(Key, Win32App& app, const WindowDefinition& definition)
-    : app_(app), main_(app.shared_main_thread()), label_(definition.label), definition_(definition) {}
+    : app_(app),
+      main_(app.shared_main_thread()),
+      label_(definition.label),
+      definition_(definition) {}
 
 WebWindow::~WebWindow() {
   if (hwnd_ != nullptr) {
@@ -74,7 +77,8 @@ WebWindow::~WebWindow() {
   }
 }
 
-Result<std::shared_ptr<WebWindow>> WebWindow::create(Win32App& app, const WindowDefinition& definition) {
+Result<std::shared_ptr<WebWindow>> WebWindow::create(Win32App& app,
+                                                     const WindowDefinition& definition) {
   auto window = std::make_shared<WebWindow>(Key{}, app, definition);
   if (Status built = window->build(); !built) return Error{built.error()};
   if (definition.visible) {
@@ -91,17 +95,20 @@ Status WebWindow::build() {
   const SIZE size = outer_size(definition_.inner_size, styles.style, styles.ex_style, dpi);
   POINT origin = definition_.decorations ? POINT{CW_USEDEFAULT, CW_USEDEFAULT} : POINT{0, 0};
   if (definition_.centered) origin = centred_on_work_area(size);
-  CreateWindowExW(styles.ex_style, register_class(WINDOW_CLASS, procedure), widen(definition_.title).c_str(),
-                  styles.style, origin.x, origin.y, size.cx, size.cy, nullptr, nullptr,
-                  GetModuleHandleW(nullptr), this);
+  CreateWindowExW(styles.ex_style, register_class(WINDOW_CLASS, procedure),
+                  widen(definition_.title).c_str(), styles.style, origin.x, origin.y, size.cx,
+                  size.cy, nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (hwnd_ == nullptr) return Error{last_error_text("cannot create window `" + label_ + "`")};
 
   if (dpi_of_window(hwnd_) != dpi) {
-    const SIZE fitted = outer_size(definition_.inner_size, styles.style, styles.ex_style, dpi_of_window(hwnd_));
-    SetWindowPos(hwnd_, nullptr, 0, 0, fitted.cx, fitted.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE fitted =
+        outer_size(definition_.inner_size, styles.style, styles.ex_style, dpi_of_window(hwnd_));
+    SetWindowPos(hwnd_, nullptr, 0, 0, fitted.cx, fitted.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (definition_.transparent) make_see_through(hwnd_);
-  if (!definition_.closable) EnableMenuItem(GetSystemMenu(hwnd_, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  if (!definition_.closable)
+    EnableMenuItem(GetSystemMenu(hwnd_, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
   if (const auto& picture = app_.context().default_window_icon) {
     app_.set_window_icon(hwnd_, *picture);
   }
@@ -149,7 +156,9 @@ LRESULT WebWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       note_geometry();
       break;
     case WM_ACTIVATE:
-      emit({LOWORD(wparam) == WA_INACTIVE ? WindowEvent::Kind::unfocused : WindowEvent::Kind::focused, {}});
+      emit({LOWORD(wparam) == WA_INACTIVE ? WindowEvent::Kind::unfocused
+                                          : WindowEvent::Kind::focused,
+            {}});
       break;
     case WM_GETMINMAXINFO:
       min_max_info(*reinterpret_cast<MINMAXINFO*>(lparam));
@@ -228,9 +237,11 @@ bool WebWindow::takes_activation() const {
 
 Status WebWindow::set_inner_size(LogicalSize size) {
   return with_window<Status>([size](HWND hwnd) -> Status {
-    if (std::lround(size.width) < 1 || std::lround(size.height) < 1) return Error{"invalid window size"};
+    if (std::lround(size.width) < 1 || std::lround(size.height) < 1)
+      return Error{"invalid window size"};
     const SIZE outer = outer_size(size, style_of(hwnd), ex_style_of(hwnd), dpi_of_window(hwnd));
-    if (!SetWindowPos(hwnd, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)) {
+    if (!SetWindowPos(hwnd, nullptr, 0, 0, outer.cx, outer.cy,
+                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)) {
       return Error{last_error_text("cannot resize the window")};
     }
     return {};
@@ -246,7 +257,8 @@ Result<PhysicalPosition> WebWindow::outer_position() const {
 
 Status WebWindow::set_outer_position(PhysicalPosition position) {
   return with_window<Status>([position](HWND hwnd) -> Status {
-    if (!SetWindowPos(hwnd, nullptr, position.x, position.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
+    if (!SetWindowPos(hwnd, nullptr, position.x, position.y, 0, 0,
+                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
       return Error{last_error_text("cannot move the window")};
     }
     return {};
@@ -315,13 +327,15 @@ Status WebWindow::set_focus() {
 }
 
 Result<NativeHandle> WebWindow::native_handle() const {
-  return with_window<Result<NativeHandle>>(
-      [](HWND hwnd) -> Result<NativeHandle> { return NativeHandle{NativeHandle::Kind::win32, hwnd}; });
+  return with_window<Result<NativeHandle>>([](HWND hwnd) -> Result<NativeHandle> {
+    return NativeHandle{NativeHandle::Kind::win32, hwnd};
+  });
 }
 
 Result<bool> WebWindow::set_backdrop(bool on) {
-  return with_window<Result<bool>>(
-      [this, on](HWND hwnd) -> Result<bool> { return set_window_backdrop(app_.desktop_api(), hwnd, on); });
+  return with_window<Result<bool>>([this, on](HWND hwnd) -> Result<bool> {
+    return set_window_backdrop(app_.desktop_api(), hwnd, on);
+  });
 }
 
 Status WebWindow::on_window_event(WindowEventHandler handler) {

@@ -3,12 +3,12 @@
 // called from any thread; they run on the main thread, whose message loop
 // also delivers the window's events.
 
+#include <windows.h>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <windows.h>
 
 #include "desktop/main_thread.h"
 #include "desktop/web_content.h"
@@ -26,7 +26,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
  public:
   // Main thread only. The window stays hidden until show() when the
   // definition asks for that.
-  static Result<std::shared_ptr<WebWindow>> create(Win32App& app, const WindowDefinition& definition);
+  static Result<std::shared_ptr<WebWindow>> create(Win32App& app,
+                                                   const WindowDefinition& definition);
   WebWindow(Key, Win32App& app, const WindowDefinition& definition);
   ~WebWindow() override;
   WebWindow(const WebWindow&) = delete;

@@ -35,7 +35,8 @@ std::optional<std::filesystem::path> toast_icon(const AppContext& context, const
 
 }  // namespace
 
-Win32App::Win32App(Registrations registrations, AppContext context, std::unique_ptr<WebContentHost> host)
+Win32App::Win32App(Registrations registrations, AppContext context,
+                   std::unique_ptr<WebContentHost> host)
     : registrations_(std::move(registrations)),
       context_(std::move(context)),
       paths_(user_app_paths(context_.identifier)),
@@ -48,7 +49,9 @@ Win32App::Win32App(Registrations registrations, AppContext context, std::unique_
   SetCurrentProcessExplicitAppUserModelID(app_id.c_str());
   notifications_ = std::make_unique<ToastNotifications>(
       app_id, widen(context_.product_name), toast_icon(context_, paths_),
-      [this](std::string_view title, std::string_view body) { return tray_.show_balloon(title, body); });
+      [this](std::string_view title, std::string_view body) {
+        return tray_.show_balloon(title, body);
+      });
   autostart_ = std::make_unique<RunKeyAutostart>(widen(context_.product_name),
                                                  autostart_command(registrations_.autostart_args));
   opener_ = std::make_unique<ShellOpener>();
@@ -81,19 +84,20 @@ std::shared_ptr<WebWindow> Win32App::web_window(std::string_view label) {
 std::shared_ptr<Window> Win32App::window(std::string_view label) { return web_window(label); }
 
 Result<std::shared_ptr<Window>> Win32App::create_window(const WindowDefinition& definition) {
-  return main_->call<Result<std::shared_ptr<Window>>>([this, &definition]() -> Result<std::shared_ptr<Window>> {
-    if (definition.label.empty()) return Error{"a window needs a label"};
-    if (web_window(definition.label)) {
-      return Error{"a window with label `" + definition.label + "` already exists"};
-    }
-    auto created = WebWindow::create(*this, definition);
-    if (!created) return Error{created.error()};
-    {
-      std::lock_guard lock(windows_mutex_);
-      windows_.push_back(created.value());
-    }
-    return std::shared_ptr<Window>(created.value());
-  });
+  return main_->call<Result<std::shared_ptr<Window>>>(
+      [this, &definition]() -> Result<std::shared_ptr<Window>> {
+        if (definition.label.empty()) return Error{"a window needs a label"};
+        if (web_window(definition.label)) {
+          return Error{"a window with label `" + definition.label + "` already exists"};
+        }
+        auto created = WebWindow::create(*this, definition);
+        if (!created) return Error{created.error()};
+        {
+          std::lock_guard lock(windows_mutex_);
+          windows_.push_back(created.value());
+        }
+        return std::shared_ptr<Window>(created.value());
+      });
 }
 
 void Win32App::forget_window(const WebWindow& window) {
@@ -108,17 +112,19 @@ void Win32App::set_window_icon(HWND hwnd, const Icon& picture) {
   SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window_icon_.get()));
 }
 
-void Win32App::deliver(std::optional<std::string> label, std::string event, nlohmann::json payload) {
-  run_on_main_thread([this, label = std::move(label), event = std::move(event), payload = std::move(payload)] {
-    std::vector<std::shared_ptr<WebWindow>> targets;
-    {
-      std::lock_guard lock(windows_mutex_);
-      targets = windows_;
-    }
-    for (const auto& window : targets) {
-      if (!label || window->label() == *label) window->deliver_event(event, payload);
-    }
-  });
+void Win32App::deliver(std::optional<std::string> label, std::string event,
+                       nlohmann::json payload) {
+  run_on_main_thread(
+      [this, label = std::move(label), event = std::move(event), payload = std::move(payload)] {
+        std::vector<std::shared_ptr<WebWindow>> targets;
+        {
+          std::lock_guard lock(windows_mutex_);
+          targets = windows_;
+        }
+        for (const auto& window : targets) {
+          if (!label || window->label() == *label) window->deliver_event(event, payload);
+        }
+      });
 }
 
 Status Win32App::emit(std::string_view event, const nlohmann::json& payload) {
@@ -127,7 +133,8 @@ Status Win32App::emit(std::string_view event, const nlohmann::json& payload) {
   return {};
 }
 
-Status Win32App::emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) {
+Status Win32App::emit_to(std::string_view label, std::string_view event,
+                         const nlohmann::json& payload) {
   if (Status valid = check_event_name(event); !valid) return valid;
   deliver(std::string(label), std::string(event), payload);
   return {};

@@ -2,14 +2,14 @@
 // The application on Windows: Win32 windows with web content from a host,
 // the message loop on the main thread, and the desktop services.
 
+#include <objbase.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <objbase.h>
 
 #include "desktop/icon.h"
 #include "desktop/main_thread.h"
@@ -31,7 +31,8 @@ namespace peloryn::shell::win32 {
 // application's life: the web views and the shell's handlers need it there.
 class MainApartment {
  public:
-  MainApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+  MainApartment()
+      : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
   ~MainApartment() {
     if (SUCCEEDED(result_)) CoUninitialize();
   }
@@ -55,7 +56,8 @@ class Win32App final : public App {
   std::shared_ptr<Window> window(std::string_view label) override;
   Result<std::shared_ptr<Window>> create_window(const WindowDefinition& definition) override;
   Status emit(std::string_view event, const nlohmann::json& payload) override;
-  Status emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) override;
+  Status emit_to(std::string_view label, std::string_view event,
+                 const nlohmann::json& payload) override;
   bool is_main_thread() const override { return main_->is_current(); }
   Status post_to_main_thread(std::function<void()> work) override;
   const AppPaths& paths() const override { return paths_; }

@@ -16,7 +16,8 @@ Result<std::unique_ptr<App>> Win32Backend::build(Registrations registrations, Ap
   // The guard acts before anything else starts.
   std::unique_ptr<SingleInstance> guard;
   if (is_registered(registrations, registration::SINGLE_INSTANCE)) {
-    auto outcome = SingleInstance::acquire(context.identifier, own_command_line(), working_directory(), guard);
+    auto outcome =
+        SingleInstance::acquire(context.identifier, own_command_line(), working_directory(), guard);
     if (!outcome) return Error{outcome.error()};
     if (outcome.value() == SingleInstance::Outcome::handed_over) std::exit(0);
   }
@@ -32,7 +33,8 @@ Result<std::unique_ptr<App>> Win32Backend::build(Registrations registrations, Ap
     host = std::make_unique<NoWebContentHost>();
   }
   if (!host) return Error{"no web engine for the windows"};
-  auto app = std::make_unique<Win32App>(std::move(registrations), std::move(context), std::move(host));
+  auto app =
+      std::make_unique<Win32App>(std::move(registrations), std::move(context), std::move(host));
   app->keep_single_instance(std::move(guard));
   return std::unique_ptr<App>(std::move(app));
 }

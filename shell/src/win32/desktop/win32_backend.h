@@ -12,7 +12,8 @@ namespace peloryn::shell::win32 {
 
 // Makes the windows' web content host for the application; an error ends
 // the build.
-using WebContentHostFactory = std::function<Result<std::unique_ptr<WebContentHost>>(const AppContext&)>;
+using WebContentHostFactory =
+    std::function<Result<std::unique_ptr<WebContentHost>>(const AppContext&)>;
 
 class Win32Backend final : public Backend {
  public:

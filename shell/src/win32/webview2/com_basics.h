@@ -4,12 +4,11 @@
 // and the event token, and a QueryInterface that reads an interface's own
 // identifier.
 
-#include <windows.h>
+#include <eventtoken.h>
 #include <objidl.h>
 #include <unknwn.h>
+#include <windows.h>
 #include <wrl/client.h>
-
-#include <eventtoken.h>
 
 #include <cstdint>
 #include <type_traits>
@@ -37,14 +36,16 @@ constexpr std::uint32_t hex_at(const char* text, int from, int digits) {
 
 // "B96D755E-0319-4E92-A296-23436F46A1FC" (no braces) as a GUID.
 consteval GUID guid(const char (&text)[37]) {
-  if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') throw "malformed GUID";
+  if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
+    throw "malformed GUID";
   GUID id{};
   id.Data1 = detail::hex_at(text, 0, 8);
   id.Data2 = static_cast<unsigned short>(detail::hex_at(text, 9, 4));
   id.Data3 = static_cast<unsigned short>(detail::hex_at(text, 14, 4));
   id.Data4[0] = static_cast<unsigned char>(detail::hex_at(text, 19, 2));
   id.Data4[1] = static_cast<unsigned char>(detail::hex_at(text, 21, 2));
-  for (int i = 0; i < 6; ++i) id.Data4[2 + i] = static_cast<unsigned char>(detail::hex_at(text, 24 + 2 * i, 2));
+  for (int i = 0; i < 6; ++i)
+    id.Data4[2 + i] = static_cast<unsigned char>(detail::hex_at(text, 24 + 2 * i, 2));
   return id;
 }
 
@@ -68,7 +69,14 @@ HRESULT query(IUnknown* from, ComPtr<T>& to) {
 // The engine's enums are 32 bits wide.
 enum class WebResourceContext : std::int32_t { all = 0, document = 1, other = 16 };
 enum class RequestSourceKinds : std::uint32_t { none = 0, document = 0x1, all = 0xFFFFFFFFu };
-enum class PermissionKind : std::int32_t { unknown = 0, microphone = 1, camera = 2, geolocation = 3, notifications = 4, autoplay = 9 };
+enum class PermissionKind : std::int32_t {
+  unknown = 0,
+  microphone = 1,
+  camera = 2,
+  geolocation = 3,
+  notifications = 4,
+  autoplay = 9
+};
 enum class PermissionState : std::int32_t { default_state = 0, allow = 1, deny = 2 };
 enum class MoveFocusReason : std::int32_t { programmatic = 0, next = 1, previous = 2 };
 enum class WebErrorStatus : std::int32_t { unknown = 0 };

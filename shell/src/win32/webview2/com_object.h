@@ -65,9 +65,7 @@ class ComObject : public Interfaces... {
   struct FirstOf {
     using type = First;
   };
-  IUnknown* first_interface() {
-    return static_cast<typename FirstOf<Interfaces...>::type*>(this);
-  }
+  IUnknown* first_interface() { return static_cast<typename FirstOf<Interfaces...>::type*>(this); }
 
   std::atomic<ULONG> references_{1};
 };

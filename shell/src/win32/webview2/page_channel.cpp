@@ -15,7 +15,8 @@ std::string json_text(const nlohmann::json& value) {
 
 }  // namespace
 
-PageChannel::PageChannel(std::string label, ChannelHandler handler, MainThreadPoster to_main, PagePoster to_page)
+PageChannel::PageChannel(std::string label, ChannelHandler handler, MainThreadPoster to_main,
+                         PagePoster to_page)
     : label_(std::move(label)),
       handler_(std::move(handler)),
       to_main_(std::move(to_main)),

@@ -5,10 +5,9 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "interfaces.h"
 #include "peloryn/result.h"
@@ -31,7 +30,8 @@ using PagePoster = std::function<void(const std::string& json)>;
 
 class PageChannel : public std::enable_shared_from_this<PageChannel> {
  public:
-  PageChannel(std::string label, ChannelHandler handler, MainThreadPoster to_main, PagePoster to_page);
+  PageChannel(std::string label, ChannelHandler handler, MainThreadPoster to_main,
+              PagePoster to_page);
 
   // A message posted by the document at `source`. A document of another
   // origin is not answered at all (its answer would reach the program's

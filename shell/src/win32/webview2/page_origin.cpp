@@ -9,14 +9,16 @@ namespace {
 
 bool same_text_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
 // The part after the origin ("/index.html?x"), when `uri` is of the origin.
 std::optional<std::string_view> rest_after_origin(std::string_view uri) {
   constexpr std::string_view scheme = "https://";
-  if (uri.size() < scheme.size() || !same_text_ignoring_case(uri.substr(0, scheme.size()), scheme)) {
+  if (uri.size() < scheme.size() ||
+      !same_text_ignoring_case(uri.substr(0, scheme.size()), scheme)) {
     return std::nullopt;
   }
   const std::string_view after = uri.substr(scheme.size());

@@ -39,7 +39,8 @@ Answer listen_check(const Context& c) {
 Answer emit_event(const Context& c) {
   auto event = string_arg(c.call, "event");
   if (!event) return Error{event.error()};
-  const nlohmann::json payload = c.call.args.contains("payload") ? c.call.args["payload"] : nlohmann::json();
+  const nlohmann::json payload =
+      c.call.args.contains("payload") ? c.call.args["payload"] : nlohmann::json();
   auto target = optional_string_arg(c.call, "target");
   if (!target) return Error{target.error()};
   if (target.value()) return from_status(c.app.emit_to(*target.value(), event.value(), payload));
@@ -51,7 +52,8 @@ Answer open_url(const Context& c) {
   if (!url) return Error{url.error()};
   const auto& scope = c.app.context().may_open_url;
   if (!scope || !scope(c.call.window_label, url.value())) {
-    return Error{"opening `" + url.value() + "` is not allowed on window `" + c.call.window_label + "`"};
+    return Error{"opening `" + url.value() + "` is not allowed on window `" + c.call.window_label +
+                 "`"};
   }
   return from_status(c.app.opener().open_url(url.value()));
 }
@@ -62,8 +64,12 @@ using Operation = Answer (*)(const Context&);
 const std::map<std::string, std::pair<std::string_view, Operation>, std::less<>>& operations() {
   static const std::map<std::string, std::pair<std::string_view, Operation>, std::less<>> table = {
       {"window:start_dragging",
-       {"", [](const Context& c) { return run_action(c.actions.start_dragging, "dragging the window"); }}},
-      {"window:close", {"", [](const Context& c) { return run_action(c.actions.close, "closing the window"); }}},
+       {"",
+        [](const Context& c) {
+          return run_action(c.actions.start_dragging, "dragging the window");
+        }}},
+      {"window:close",
+       {"", [](const Context& c) { return run_action(c.actions.close, "closing the window"); }}},
       {"event:listen", {"", listen_check}},
       {"event:unlisten", {"", listen_check}},
       {"event:emit", {"", emit_event}},
@@ -76,11 +82,15 @@ const std::map<std::string, std::pair<std::string_view, Operation>, std::less<>>
         }}},
       {"process:restart",
        {registration::PROCESS,
-        [](const Context& c) { return run_action(c.actions.restart_process, "restarting the program"); }}},
+        [](const Context& c) {
+          return run_action(c.actions.restart_process, "restarting the program");
+        }}},
       {"autostart:enable",
-       {registration::AUTOSTART, [](const Context& c) { return from_status(c.app.autostart().enable()); }}},
+       {registration::AUTOSTART,
+        [](const Context& c) { return from_status(c.app.autostart().enable()); }}},
       {"autostart:disable",
-       {registration::AUTOSTART, [](const Context& c) { return from_status(c.app.autostart().disable()); }}},
+       {registration::AUTOSTART,
+        [](const Context& c) { return from_status(c.app.autostart().disable()); }}},
       {"autostart:is_enabled",
        {registration::AUTOSTART,
         [](const Context& c) -> Answer {
@@ -92,11 +102,12 @@ const std::map<std::string, std::pair<std::string_view, Operation>, std::less<>>
   return table;
 }
 
-Answer shell_operation(App& app, const Registrations& registrations, const PageWindowActions& actions,
-                       const CommandCall& call) {
+Answer shell_operation(App& app, const Registrations& registrations,
+                       const PageWindowActions& actions, const CommandCall& call) {
   const auto& table = operations();
   const auto it = table.find(call.name);
-  if (it == table.end() || (!it->second.first.empty() && !is_registered(registrations, it->second.first))) {
+  if (it == table.end() ||
+      (!it->second.first.empty() && !is_registered(registrations, it->second.first))) {
     return Error{command_not_found_error(call.name)};
   }
   const auto& permits = app.context().permits;
@@ -118,9 +129,8 @@ void route_page_call(App& app, const Registrations& registrations, const PageWin
     answer(shell_operation(app, registrations, actions, command));
     return;
   }
-  command.responder = make_responder([answer = std::move(answer)](Result<nlohmann::json> result) {
-    answer(std::move(result));
-  });
+  command.responder = make_responder(
+      [answer = std::move(answer)](Result<nlohmann::json> result) { answer(std::move(result)); });
   dispatch_page_call(app, registrations.commands, std::move(command));
 }
 

@@ -6,13 +6,15 @@ namespace peloryn::shell::win32::wv2 {
 
 Result<RuntimeLibrary> RuntimeLibrary::load(const RuntimeLocation& location) {
   // The client DLL's own dependencies sit in its folder.
-  HMODULE module = LoadLibraryExW(location.client_dll.c_str(), nullptr,
-                                  LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  HMODULE module =
+      LoadLibraryExW(location.client_dll.c_str(), nullptr,
+                     LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (module == nullptr) {
-    return Error{"the WebView2 runtime at " + utf8(location.client_dll.wstring()) + " could not be loaded (error " +
-                 std::to_string(GetLastError()) + ")"};
+    return Error{"the WebView2 runtime at " + utf8(location.client_dll.wstring()) +
+                 " could not be loaded (error " + std::to_string(GetLastError()) + ")"};
   }
-  auto entry = reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(GetProcAddress(module, ENTRY_POINT)));
+  auto entry =
+      reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(GetProcAddress(module, ENTRY_POINT)));
   if (entry == nullptr) {
     FreeLibrary(module);
     return Error{"the WebView2 runtime at " + utf8(location.client_dll.wstring()) + " has no " +
@@ -30,8 +32,8 @@ RuntimeLibrary::RuntimeLibrary(RuntimeLibrary&& other) noexcept
 RuntimeLibrary::~RuntimeLibrary() {
   if (module_ == nullptr) return;
   using CanUnload = HRESULT(STDMETHODCALLTYPE*)();
-  auto can_unload =
-      reinterpret_cast<CanUnload>(reinterpret_cast<void*>(GetProcAddress(module_, "DllCanUnloadNow")));
+  auto can_unload = reinterpret_cast<CanUnload>(
+      reinterpret_cast<void*>(GetProcAddress(module_, "DllCanUnloadNow")));
   // Objects of the runtime still alive keep its code loaded.
   if (can_unload != nullptr && can_unload() == S_OK) FreeLibrary(module_);
 }

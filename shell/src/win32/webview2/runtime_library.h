@@ -23,14 +23,15 @@ class RuntimeLibrary {
   // Starts creating an environment; `completed` is invoked later, on this
   // thread's message loop. The runtime forwards to a browser process
   // already running on the same user data folder.
-  HRESULT create_environment(LPCWSTR user_data_folder, IUnknown* options,
-                             ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) const;
+  HRESULT create_environment(
+      LPCWSTR user_data_folder, IUnknown* options,
+      ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) const;
 
   HMODULE module() const { return module_; }
 
  private:
-  using EntryPoint = HRESULT(STDMETHODCALLTYPE*)(bool, int, PCWSTR, IUnknown*,
-                                                 ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+  using EntryPoint = HRESULT(STDMETHODCALLTYPE*)(
+      bool, int, PCWSTR, IUnknown*, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
   RuntimeLibrary(HMODULE module, EntryPoint entry, RuntimeKind kind)
       : module_(module), entry_(entry), kind_(kind) {}
 

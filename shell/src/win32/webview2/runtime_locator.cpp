@@ -31,7 +31,9 @@ struct Hive {
 };
 
 // Machine first, then the user's own install.
-std::array<Hive, 2> hives() { return {{{HKEY_LOCAL_MACHINE, "machine"}, {HKEY_CURRENT_USER, "user"}}}; }
+std::array<Hive, 2> hives() {
+  return {{{HKEY_LOCAL_MACHINE, "machine"}, {HKEY_CURRENT_USER, "user"}}};
+}
 
 bool is_file(const std::filesystem::path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -51,7 +53,8 @@ std::optional<std::wstring> recorded_folder(HKEY root, std::wstring_view channel
   while (status == ERROR_MORE_DATA) {
     DWORD type = 0;
     DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-    status = RegQueryValueExW(opened, L"EBWebView", nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &bytes);
+    status = RegQueryValueExW(opened, L"EBWebView", nullptr, &type,
+                              reinterpret_cast<BYTE*>(value.data()), &bytes);
     if (status == ERROR_MORE_DATA) {
       value.resize(bytes / sizeof(wchar_t) + 1);
       continue;
@@ -84,34 +87,40 @@ std::optional<RuntimeLocation> installed_runtime() {
       if (!is_file(location.client_dll)) continue;  // a stale record
       location.kind = RuntimeKind::installed;
       location.version = last_component(*folder);
-      location.found_by = std::string(hive.name) + " record of the " + std::string(channel.name) + " channel";
+      location.found_by =
+          std::string(hive.name) + " record of the " + std::string(channel.name) + " channel";
       return location;
     }
   }
   return std::nullopt;
 }
 
-std::filesystem::path absolute_from(const std::filesystem::path& base, const std::filesystem::path& folder) {
+std::filesystem::path absolute_from(const std::filesystem::path& base,
+                                    const std::filesystem::path& folder) {
   return folder.is_absolute() ? folder : base / folder;
 }
 
 std::string get_it() {
-  return "Install the Microsoft Edge WebView2 Runtime (the Evergreen Runtime) from " + utf8(RUNTIME_DOWNLOAD_PAGE) +
-         " and start the program again.";
+  return "Install the Microsoft Edge WebView2 Runtime (the Evergreen Runtime) from " +
+         utf8(RUNTIME_DOWNLOAD_PAGE) + " and start the program again.";
 }
 
 Error bad_override(const std::filesystem::path& folder, const std::filesystem::path& dll) {
   return Error{utf8(BROWSER_FOLDER_VARIABLE) + " names the folder " + utf8(folder.wstring()) +
-               ", which holds no WebView2 runtime for this program: " + utf8(dll.wstring()) + " is missing. " +
-               "Point the variable at a WebView2 runtime folder (the one that contains msedgewebview2.exe) " +
+               ", which holds no WebView2 runtime for this program: " + utf8(dll.wstring()) +
+               " is missing. " +
+               "Point the variable at a WebView2 runtime folder (the one that contains "
+               "msedgewebview2.exe) " +
                "or remove it. " + get_it()};
 }
 
 Error no_runtime(const std::filesystem::path& fixed_folder) {
-  return Error{"The Microsoft Edge WebView2 Runtime, which this program needs to show its windows, was not "
-               "found: it is not recorded as installed, for this computer or for this user (HKLM and HKCU " +
-               utf8(CLIENT_STATE_KEY) + utf8(STABLE_CHANNEL) + "), and there is no fixed-version runtime in " +
-               utf8(fixed_folder.wstring()) + ". " + get_it()};
+  return Error{
+      "The Microsoft Edge WebView2 Runtime, which this program needs to show its windows, was not "
+      "found: it is not recorded as installed, for this computer or for this user (HKLM and HKCU " +
+      utf8(CLIENT_STATE_KEY) + utf8(STABLE_CHANNEL) +
+      "), and there is no fixed-version runtime in " + utf8(fixed_folder.wstring()) + ". " +
+      get_it()};
 }
 
 std::filesystem::path this_program_dir() {
@@ -151,13 +160,15 @@ Result<RuntimeLocation> locate_runtime(const RuntimeSearch& search) {
   // A folder the user names wins, and is not silently replaced by another.
   if (search.browser_folder) {
     const auto folder = absolute_from(search.program_dir, *search.browser_folder);
-    RuntimeLocation location{client_dll_in(folder), RuntimeKind::fixed_version, {}, utf8(BROWSER_FOLDER_VARIABLE)};
+    RuntimeLocation location{
+        client_dll_in(folder), RuntimeKind::fixed_version, {}, utf8(BROWSER_FOLDER_VARIABLE)};
     if (!is_file(location.client_dll)) return bad_override(folder, location.client_dll);
     return location;
   }
   const auto fixed = search.program_dir / FIXED_RUNTIME_FOLDER;
   if (is_file(client_dll_in(fixed))) {
-    return RuntimeLocation{client_dll_in(fixed), RuntimeKind::fixed_version, {}, "fixed-version runtime folder"};
+    return RuntimeLocation{
+        client_dll_in(fixed), RuntimeKind::fixed_version, {}, "fixed-version runtime folder"};
   }
   if (auto installed = installed_runtime()) return std::move(*installed);
   return no_runtime(fixed);

@@ -18,7 +18,8 @@ Result<std::filesystem::path> local_app_data() {
   PWSTR raw = nullptr;
   const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &raw);
   const std::wstring path = take_co_task_string(raw);
-  if (FAILED(result) || path.empty()) return Error{"the user's local application data folder is unknown"};
+  if (FAILED(result) || path.empty())
+    return Error{"the user's local application data folder is unknown"};
   return std::filesystem::path(path);
 }
 
@@ -36,17 +37,19 @@ std::filesystem::path user_data_folder_under(const std::filesystem::path& local_
 }
 
 Result<std::filesystem::path> user_data_folder_for(std::string_view identifier) {
-  if (auto named = environment_value(USER_DATA_FOLDER_VARIABLE)) return std::filesystem::path(*named);
+  if (auto named = environment_value(USER_DATA_FOLDER_VARIABLE))
+    return std::filesystem::path(*named);
   auto local = local_app_data();
   if (!local) return Error{local.error()};
   return user_data_folder_under(local.value(), identifier);
 }
 
-Result<EngineRequest> engine_request_for_this_process(std::string identifier, std::string browser_arguments) {
+Result<EngineRequest> engine_request_for_this_process(std::string identifier,
+                                                      std::string browser_arguments) {
   auto user_data = user_data_folder_for(identifier);
   if (!user_data) return Error{user_data.error()};
-  return EngineRequest{std::move(identifier), std::move(browser_arguments), runtime_search_for_this_process(),
-                       std::move(user_data.value())};
+  return EngineRequest{std::move(identifier), std::move(browser_arguments),
+                       runtime_search_for_this_process(), std::move(user_data.value())};
 }
 
 std::string describe_environment_error(HRESULT result) {
@@ -71,7 +74,8 @@ std::string describe_environment_error(HRESULT result) {
   }
 }
 
-Result<std::unique_ptr<WebEngine>> WebEngine::start(const EngineRequest& request, EnvironmentReady ready) {
+Result<std::unique_ptr<WebEngine>> WebEngine::start(const EngineRequest& request,
+                                                    EnvironmentReady ready) {
   auto location = locate_runtime(request.search);
   if (!location) return Error{location.error()};
   auto library = RuntimeLibrary::load(location.value());
@@ -79,11 +83,13 @@ Result<std::unique_ptr<WebEngine>> WebEngine::start(const EngineRequest& request
 
   std::error_code ignored;  // the runtime reports a folder it cannot use
   std::filesystem::create_directories(request.user_data, ignored);
-  const auto options = make_environment_options({wide(request.browser_arguments), {}, std::wstring(TARGET_BROWSER_VERSION)});
+  const auto options = make_environment_options(
+      {wide(request.browser_arguments), {}, std::wstring(TARGET_BROWSER_VERSION)});
   auto completed = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       [ready = std::move(ready)](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
         if (FAILED(result) || environment == nullptr) {
-          ready(Error{"The web views could not start: " + describe_environment_error(FAILED(result) ? result : E_POINTER) + "."});
+          ready(Error{"The web views could not start: " +
+                      describe_environment_error(FAILED(result) ? result : E_POINTER) + "."});
         } else {
           ComPtr<ICoreWebView2Environment> held(environment);
           ready(std::move(held));
@@ -92,7 +98,8 @@ Result<std::unique_ptr<WebEngine>> WebEngine::start(const EngineRequest& request
       });
   const HRESULT started =
       library.value().create_environment(request.user_data.c_str(), options.Get(), completed.Get());
-  if (FAILED(started)) return Error{"The web views could not start: " + describe_environment_error(started) + "."};
+  if (FAILED(started))
+    return Error{"The web views could not start: " + describe_environment_error(started) + "."};
   return std::make_unique<WebEngine>(std::move(location.value()), std::move(library.value()));
 }
 

@@ -18,10 +18,10 @@ namespace peloryn::shell::win32::wv2 {
 inline constexpr std::wstring_view USER_DATA_FOLDER_VARIABLE = L"WEBVIEW2_USER_DATA_FOLDER";
 
 struct EngineRequest {
-  std::string identifier;          // the per-user folders are named after it
-  std::string browser_arguments;   // shared by every window of the process
-  RuntimeSearch search;            // where the runtime is looked for
-  std::filesystem::path user_data; // where the engine keeps its profile
+  std::string identifier;           // the per-user folders are named after it
+  std::string browser_arguments;    // shared by every window of the process
+  RuntimeSearch search;             // where the runtime is looked for
+  std::filesystem::path user_data;  // where the engine keeps its profile
 };
 
 // <local app data>\<identifier>\WebView2: the program's folder may not be
@@ -34,7 +34,8 @@ std::filesystem::path user_data_folder_under(const std::filesystem::path& local_
 Result<std::filesystem::path> user_data_folder_for(std::string_view identifier);
 
 // The request of this process for the program `identifier`.
-Result<EngineRequest> engine_request_for_this_process(std::string identifier, std::string browser_arguments);
+Result<EngineRequest> engine_request_for_this_process(std::string identifier,
+                                                      std::string browser_arguments);
 
 // The engine's creation errors that a user can act on, in words.
 std::string describe_environment_error(HRESULT result);
@@ -47,7 +48,8 @@ class WebEngine {
   // must be a single-threaded apartment on this thread, whose message loop
   // then brings `ready` its answer. An error here (no runtime, a runtime
   // that refuses at once) comes back at once and `ready` is never called.
-  static Result<std::unique_ptr<WebEngine>> start(const EngineRequest& request, EnvironmentReady ready);
+  static Result<std::unique_ptr<WebEngine>> start(const EngineRequest& request,
+                                                  EnvironmentReady ready);
 
   const RuntimeLocation& location() const { return location_; }
 

@@ -11,10 +11,12 @@ namespace peloryn::shell::win32::wv2 {
 namespace {
 
 std::string headers_of(std::string_view content_type, std::string_view policy) {
-  return "Content-Type: " + std::string(content_type) + "\nContent-Security-Policy: " + std::string(policy);
+  return "Content-Type: " + std::string(content_type) +
+         "\nContent-Security-Policy: " + std::string(policy);
 }
 
-HRESULT answer_request(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRequestedEventArgs* args,
+HRESULT answer_request(ICoreWebView2Environment* environment,
+                       ICoreWebView2WebResourceRequestedEventArgs* args,
                        const AppContext& context) {
   ComPtr<ICoreWebView2WebResourceRequest> request;
   if (FAILED(args->get_Request(&request)) || !request) return E_INVALIDARG;
@@ -33,8 +35,9 @@ HRESULT answer_request(ICoreWebView2Environment* environment, ICoreWebView2WebRe
     stream->Release();
   }
   ComPtr<ICoreWebView2WebResourceResponse> response;
-  const HRESULT made = environment->CreateWebResourceResponse(content.Get(), answer.status, wide(answer.reason).c_str(),
-                                                              wide(answer.headers).c_str(), &response);
+  const HRESULT made = environment->CreateWebResourceResponse(
+      content.Get(), answer.status, wide(answer.reason).c_str(), wide(answer.headers).c_str(),
+      &response);
   if (FAILED(made)) return made;
   return args->put_Response(response.Get());
 }
@@ -44,16 +47,20 @@ HRESULT answer_request(ICoreWebView2Environment* environment, ICoreWebView2WebRe
 ResourceAnswer answer_resource(std::string_view uri, const AppContext& context) {
   const auto path = page_path(uri);
   std::optional<Asset> asset = path && context.assets ? context.assets(*path) : std::nullopt;
-  if (!asset) return {404, "Not Found", headers_of("text/plain", context.content_security_policy), {}};
-  const std::string type = asset->content_type.empty() ? "application/octet-stream" : asset->content_type;
+  if (!asset)
+    return {404, "Not Found", headers_of("text/plain", context.content_security_policy), {}};
+  const std::string type =
+      asset->content_type.empty() ? "application/octet-stream" : asset->content_type;
   return {200, "OK", headers_of(type, context.content_security_policy), std::move(asset->bytes)};
 }
 
-Status serve_assets(ICoreWebView2* view, ICoreWebView2Environment* environment, const AppContext& context) {
+Status serve_assets(ICoreWebView2* view, ICoreWebView2Environment* environment,
+                    const AppContext& context) {
   if (view == nullptr || environment == nullptr) return Error{"no web view to serve the pages to"};
   ComPtr<ICoreWebView2Environment> held(environment);
   auto handler = make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
-      [held, &context](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
+      [held, &context](ICoreWebView2*,
+                       ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
         return args == nullptr ? E_POINTER : answer_request(held.Get(), args, context);
       });
   EventRegistrationToken token{};
@@ -65,8 +72,8 @@ Status serve_assets(ICoreWebView2* view, ICoreWebView2Environment* environment, 
   const std::wstring filter(PAGE_ORIGIN_FILTER);
   const HRESULT filtered =
       SUCCEEDED(query(view, newer))
-          ? newer->AddWebResourceRequestedFilterWithRequestSourceKinds(filter.c_str(), WebResourceContext::all,
-                                                                       RequestSourceKinds::all)
+          ? newer->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                filter.c_str(), WebResourceContext::all, RequestSourceKinds::all)
           : view->AddWebResourceRequestedFilter(filter.c_str(), WebResourceContext::all);
   if (FAILED(filtered)) return Error{"the web view refused the page server's filter"};
   return {};

@@ -27,6 +27,7 @@ ResourceAnswer answer_resource(std::string_view uri, const AppContext& context);
 // Sends every request under the pages' origin to `context`'s assets, from
 // all frames and workers where the engine can; the context must outlive
 // the view.
-Status serve_assets(ICoreWebView2* view, ICoreWebView2Environment* environment, const AppContext& context);
+Status serve_assets(ICoreWebView2* view, ICoreWebView2Environment* environment,
+                    const AppContext& context);
 
 }  // namespace peloryn::shell::win32::wv2

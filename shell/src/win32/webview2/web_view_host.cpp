@@ -26,7 +26,8 @@ HRESULT answer_permission(ICoreWebView2PermissionRequestedEventArgs* args) {
 
 Status apply_settings(ICoreWebView2* view, bool automation) {
   ComPtr<ICoreWebView2Settings> settings;
-  if (FAILED(view->get_Settings(&settings)) || !settings) return Error{"the web view has no settings"};
+  if (FAILED(view->get_Settings(&settings)) || !settings)
+    return Error{"the web view has no settings"};
   const BOOL tools = automation ? TRUE : FALSE;
   const HRESULT results[] = {
       settings->put_IsScriptEnabled(TRUE),
@@ -45,14 +46,16 @@ Status apply_settings(ICoreWebView2* view, bool automation) {
 
 }  // namespace
 
-Result<std::shared_ptr<WebViewHost>> WebViewHost::create(ICoreWebView2Environment* environment, HWND parent,
-                                                         WebViewOptions options, const AppContext& context,
-                                                         ChannelHandler calls, MainThreadPoster to_main,
+Result<std::shared_ptr<WebViewHost>> WebViewHost::create(ICoreWebView2Environment* environment,
+                                                         HWND parent, WebViewOptions options,
+                                                         const AppContext& context,
+                                                         ChannelHandler calls,
+                                                         MainThreadPoster to_main,
                                                          WebViewEvents events) {
   if (environment == nullptr) return Error{"the web views have no environment"};
   auto host = std::make_shared<WebViewHost>(ComPtr<ICoreWebView2Environment>(environment), parent,
-                                            std::move(options), context, std::move(calls), std::move(to_main),
-                                            std::move(events));
+                                            std::move(options), context, std::move(calls),
+                                            std::move(to_main), std::move(events));
   std::weak_ptr<WebViewHost> weak = host;
   auto completed = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
       [weak](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
@@ -71,9 +74,9 @@ Result<std::shared_ptr<WebViewHost>> WebViewHost::create(ICoreWebView2Environmen
   return host;
 }
 
-WebViewHost::WebViewHost(ComPtr<ICoreWebView2Environment> environment, HWND parent, WebViewOptions options,
-                         const AppContext& context, ChannelHandler calls, MainThreadPoster to_main,
-                         WebViewEvents events)
+WebViewHost::WebViewHost(ComPtr<ICoreWebView2Environment> environment, HWND parent,
+                         WebViewOptions options, const AppContext& context, ChannelHandler calls,
+                         MainThreadPoster to_main, WebViewEvents events)
     : environment_(std::move(environment)),
       parent_(parent),
       options_(std::move(options)),
@@ -90,7 +93,8 @@ WebViewHost::~WebViewHost() {
 
 HRESULT WebViewHost::controller_created(HRESULT result, ICoreWebView2Controller* controller) {
   if (FAILED(result) || controller == nullptr) {
-    if (events_.failed) events_.failed("the web view of window `" + options_.label + "` could not be created");
+    if (events_.failed)
+      events_.failed("the web view of window `" + options_.label + "` could not be created");
     return S_OK;
   }
   controller_ = controller;
@@ -101,20 +105,26 @@ HRESULT WebViewHost::controller_created(HRESULT result, ICoreWebView2Controller*
 }
 
 Status WebViewHost::set_up_view() {
-  if (FAILED(controller_->get_CoreWebView2(&view_)) || !view_) return Error{"the controller has no web view"};
+  if (FAILED(controller_->get_CoreWebView2(&view_)) || !view_)
+    return Error{"the controller has no web view"};
   if (options_.transparent) {
     ComPtr<ICoreWebView2Controller2> newer;
-    if (FAILED(query(controller_.Get(), newer)) || FAILED(newer->put_DefaultBackgroundColor(Color{0, 0, 0, 0}))) {
+    if (FAILED(query(controller_.Get(), newer)) ||
+        FAILED(newer->put_DefaultBackgroundColor(Color{0, 0, 0, 0}))) {
       return Error{"the web view cannot be made transparent"};
     }
   }
   fit_to_window();
-  if (Status settings = apply_settings(view_.Get(), options_.automation); !settings) return settings;
-  if (Status served = serve_assets(view_.Get(), environment_.Get(), context_); !served) return served;
+  if (Status settings = apply_settings(view_.Get(), options_.automation); !settings)
+    return settings;
+  if (Status served = serve_assets(view_.Get(), environment_.Get(), context_); !served)
+    return served;
   if (Status guarded = refuse_foreign_pages(view_.Get()); !guarded) return guarded;
 
   auto permission = make_handler<ICoreWebView2PermissionRequestedEventHandler>(
-      [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) { return answer_permission(args); });
+      [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+        return answer_permission(args);
+      });
   std::weak_ptr<WebViewHost> weak = weak_from_this();
   auto completed = make_handler<ICoreWebView2NavigationCompletedEventHandler>(
       [weak](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
@@ -130,7 +140,8 @@ Status WebViewHost::set_up_view() {
       FAILED(view_->add_NavigationCompleted(completed.Get(), &token))) {
     return Error{"the web view refused its event handlers"};
   }
-  channel_ = std::make_shared<PageChannel>(options_.label, calls_, to_main_, poster_for(view_.Get()));
+  channel_ =
+      std::make_shared<PageChannel>(options_.label, calls_, to_main_, poster_for(view_.Get()));
   if (Status connected = connect_page_channel(view_.Get(), channel_); !connected) return connected;
   if (FAILED(view_->Navigate(wide(page_url(options_.page)).c_str()))) {
     return Error{"the page of window `" + options_.label + "` could not be opened"};

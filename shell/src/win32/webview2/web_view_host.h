@@ -25,7 +25,7 @@ struct WebViewOptions {
 };
 
 struct WebViewEvents {
-  std::function<void(bool success)> page_loaded;  // after each top-level navigation
+  std::function<void(bool success)> page_loaded;   // after each top-level navigation
   std::function<void(const std::string&)> failed;  // the controller could not be made
 };
 
@@ -34,13 +34,15 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
   // Starts creating the controller in `parent`; the rest happens once the
   // engine answers, on this thread's message loop. `context` must outlive
   // the host.
-  static Result<std::shared_ptr<WebViewHost>> create(ICoreWebView2Environment* environment, HWND parent,
-                                                     WebViewOptions options, const AppContext& context,
+  static Result<std::shared_ptr<WebViewHost>> create(ICoreWebView2Environment* environment,
+                                                     HWND parent, WebViewOptions options,
+                                                     const AppContext& context,
                                                      ChannelHandler calls, MainThreadPoster to_main,
                                                      WebViewEvents events);
 
   WebViewHost(ComPtr<ICoreWebView2Environment> environment, HWND parent, WebViewOptions options,
-              const AppContext& context, ChannelHandler calls, MainThreadPoster to_main, WebViewEvents events);
+              const AppContext& context, ChannelHandler calls, MainThreadPoster to_main,
+              WebViewEvents events);
   ~WebViewHost();
   WebViewHost(const WebViewHost&) = delete;
   WebViewHost& operator=(const WebViewHost&) = delete;

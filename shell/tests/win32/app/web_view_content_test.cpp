@@ -2,6 +2,8 @@
 // found through the browser-folder variable, plays the engine for a Win32
 // application whose content host is the program's own.
 
+#include "app/web_view_content.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +12,6 @@
 #include <string>
 #include <thread>
 
-#include "app/web_view_content.h"
 #include "desktop/win32_app.h"
 #include "peloryn/shell/backend_support.h"
 #include "support/test_support.h"
@@ -68,8 +69,10 @@ class StandInRuntime {
  public:
   StandInRuntime()
       : dll_(wv2::testing::install_stand_in(folder_.path() / L"runtime")),
-        browser_(std::wstring(wv2::BROWSER_FOLDER_VARIABLE), (folder_.path() / L"runtime").wstring()),
-        profile_(std::wstring(wv2::USER_DATA_FOLDER_VARIABLE), (folder_.path() / L"profile").wstring()),
+        browser_(std::wstring(wv2::BROWSER_FOLDER_VARIABLE),
+                 (folder_.path() / L"runtime").wstring()),
+        profile_(std::wstring(wv2::USER_DATA_FOLDER_VARIABLE),
+                 (folder_.path() / L"profile").wstring()),
         automation_(L"PELORYN_AUTOMATION", L"1") {}
   const std::filesystem::path& dll() const { return dll_; }
   std::filesystem::path profile() const { return folder_.path() / L"profile"; }
@@ -106,7 +109,9 @@ TEST(WebViewContent, TheWindowsViewComesFromTheOneEngineAndIsWiredToItsWindow) {
   auto window = app.create_window(widget());
   ASSERT_TRUE(window.ok()) << window.error();
   const HWND hwnd = app.web_window("widget")->hwnd();
-  ASSERT_TRUE(pump_until([&] { return engine->controllers_created() == 1 && !taken(engine->navigated_to()).empty(); }));
+  ASSERT_TRUE(pump_until([&] {
+    return engine->controllers_created() == 1 && !taken(engine->navigated_to()).empty();
+  }));
   EXPECT_EQ(engine->controller_parent(), hwnd);
   EXPECT_EQ(engine->background_color().a, 0);
   EXPECT_EQ(wv2::utf8(taken(engine->navigated_to())), "https://app.peloryn.invalid/index.html");
@@ -126,8 +131,12 @@ TEST(WebViewContent, TheWindowsViewComesFromTheOneEngineAndIsWiredToItsWindow) {
   ASSERT_TRUE(app.emit("times-updated", {{"day", "2026-12-16"}}));
   ASSERT_TRUE(pump_until([&] { return engine->posted_count() == 2; }));
   const auto messages = posted(*engine);
-  EXPECT_EQ(messages[0], (nlohmann::json{{"id", 1}, {"ok", true}, {"value", {{"label", "widget"}, {"args", nlohmann::json::object()}}}}));
-  EXPECT_EQ(messages[1], (nlohmann::json{{"event", "times-updated"}, {"payload", {{"day", "2026-12-16"}}}}));
+  EXPECT_EQ(messages[0],
+            (nlohmann::json{{"id", 1},
+                            {"ok", true},
+                            {"value", {{"label", "widget"}, {"args", nlohmann::json::object()}}}}));
+  EXPECT_EQ(messages[1],
+            (nlohmann::json{{"event", "times-updated"}, {"payload", {{"day", "2026-12-16"}}}}));
   ASSERT_TRUE(window.value()->close());
   EXPECT_TRUE(engine->controller_closed());
   engine->reset();

@@ -165,8 +165,8 @@ TEST(Win32Backdrop, WithoutTheCompositionFunctionNothingIsCalledYetTheOutcomeSta
   no_function.has_composition = false;
   EXPECT_TRUE(win32::set_backdrop(no_function, WIDGET, true));
   EXPECT_FALSE(win32::set_backdrop(no_function, WIDGET, false));
-  EXPECT_EQ(no_function.journal,
-            (std::vector<std::string>{RTL_GET_VERSION, LOAD, LOOKUP, RTL_GET_VERSION, LOAD, LOOKUP}));
+  EXPECT_EQ(no_function.journal, (std::vector<std::string>{RTL_GET_VERSION, LOAD, LOOKUP,
+                                                           RTL_GET_VERSION, LOAD, LOOKUP}));
 }
 
 TEST(Win32Backdrop, AFailedVersionReadCountsAsAnOldBuild) {

@@ -47,8 +47,7 @@ struct FakeWindow {
 // arguments, windows by name.
 class RecordingWin32 final : public win32::Api {
  public:
-  std::map<Hwnd, std::string> names = {
-      {WIDGET, "widget"}, {PROGMAN, "progman"}, {OTHER, "other"}};
+  std::map<Hwnd, std::string> names = {{WIDGET, "widget"}, {PROGMAN, "progman"}, {OTHER, "other"}};
   std::map<Hwnd, FakeWindow> windows;
   std::uint32_t registered_message = TASKBAR_CREATED;
   std::optional<int> class_name_count;  // stands in for the count the call answers

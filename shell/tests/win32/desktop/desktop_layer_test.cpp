@@ -4,13 +4,12 @@
 // minimising by its subclass, and owned anew on "TaskbarCreated".
 
 // The seam's headers first: windows.h makes macros of their names.
-#include "desktop_layer/backdrop.h"
-#include "desktop_layer/win32_api.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "desktop_layer/backdrop.h"
+#include "desktop_layer/win32_api.h"
 #include "harness.h"
 
 namespace peloryn::shell::win32::test {
@@ -26,8 +25,8 @@ class FakeProgman {
     window_class.hInstance = GetModuleHandleW(nullptr);
     window_class.lpszClassName = L"Progman";
     RegisterClassExW(&window_class);
-    hwnd_ = CreateWindowExW(0, L"Progman", L"Program Manager", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
+    hwnd_ = CreateWindowExW(0, L"Progman", L"Program Manager", WS_POPUP, 0, 0, 10, 10, nullptr,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
   }
   ~FakeProgman() { DestroyWindow(hwnd_); }
   FakeProgman(const FakeProgman&) = delete;
@@ -55,7 +54,9 @@ Widget attached_widget(const std::string& label) {
   return widget;
 }
 
-HWND owner_of(HWND hwnd) { return reinterpret_cast<HWND>(GetWindowLongPtrW(hwnd, GWLP_HWNDPARENT)); }
+HWND owner_of(HWND hwnd) {
+  return reinterpret_cast<HWND>(GetWindowLongPtrW(hwnd, GWLP_HWNDPARENT));
+}
 
 TEST(DesktopLayer, AttachesWithoutHarmWhereThereIsNoProgramManager) {
   ASSERT_EQ(FindWindowW(L"Progman", nullptr), nullptr) << "wine has no desktop shell window";
@@ -163,7 +164,8 @@ TEST(Backdrop, FollowsTheReportedBuildAndLeavesTheWindowWorking) {
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
   ASSERT_EQ(rtl_get_version(&version), 0);
   EXPECT_EQ(::peloryn::win32::windows_build_number(*api), version.dwBuildNumber);
-  ASSERT_GE(version.dwBuildNumber, ::peloryn::win32::FIRST_ACCENT_BUILD) << "set the prefix to win10";
+  ASSERT_GE(version.dwBuildNumber, ::peloryn::win32::FIRST_ACCENT_BUILD)
+      << "set the prefix to win10";
 
   auto created = app().create_window(widget_definition("widget-backdrop"));
   ASSERT_TRUE(created.ok());

@@ -29,7 +29,8 @@ Observed& observed();
 Win32App& app();
 
 // Pumps the message loop until `done` holds; false on timeout.
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+bool pump_until(const std::function<bool()>& done,
+                std::chrono::milliseconds timeout = std::chrono::seconds(15));
 // Pumps what is queued now.
 void pump();
 

@@ -51,7 +51,9 @@ TEST(Tasks, TimersFallDueOnAWorkerAfterTheirDelay) {
   const auto start = std::chrono::steady_clock::now();
   std::atomic<long long> elapsed_ms{-1};
   app().tasks().spawn_after(std::chrono::milliseconds(150), [&] {
-    elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - start)
+                     .count();
     if (app().is_main_thread()) worker_thread = false;
     std::lock_guard lock(mutex);
     order.push_back(2);

@@ -2,6 +2,7 @@
 // page bridge's shell operations.
 
 #include <gtest/gtest.h>
+#include <shellapi.h>
 
 #include <fstream>
 #include <sstream>
@@ -11,8 +12,6 @@
 #include "desktop/text.h"
 #include "harness.h"
 
-#include <shellapi.h>
-
 namespace peloryn::shell::win32::test {
 namespace {
 
@@ -21,7 +20,8 @@ constexpr const wchar_t* RUN_KEY = L"Software\\Microsoft\\Windows\\CurrentVersio
 std::optional<std::wstring> run_value() {
   wchar_t data[1024] = {};
   DWORD size = sizeof data;
-  if (RegGetValueW(HKEY_CURRENT_USER, RUN_KEY, L"Peloryn", RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS) {
+  if (RegGetValueW(HKEY_CURRENT_USER, RUN_KEY, L"Peloryn", RRF_RT_REG_SZ, nullptr, data, &size) !=
+      ERROR_SUCCESS) {
     return std::nullopt;
   }
   return std::wstring(data);
@@ -85,7 +85,8 @@ TEST(Opener, WebAddressGoesToTheBrowserAndNothingElseDoes) {
   ASSERT_TRUE(app().opener().open_url("https://allowed.invalid/city?id=7&lang=en"));
   ASSERT_TRUE(pump_until([&] { return opened().size() > before; }));
   EXPECT_EQ(opened().back(), "https://allowed.invalid/city?id=7&lang=en");
-  for (const char* refused : {"file:///C:/windows/system32/calc.exe", "C:\\windows\\notepad.exe", "javascript:alert(1)"}) {
+  for (const char* refused : {"file:///C:/windows/system32/calc.exe", "C:\\windows\\notepad.exe",
+                              "javascript:alert(1)"}) {
     EXPECT_FALSE(app().opener().open_url(refused)) << refused;
   }
 }
@@ -108,12 +109,12 @@ TEST(PageBridge, OpenUrlIsCheckedAgainstTheScopeFirst) {
   ASSERT_TRUE(created.ok());
   auto window = app().web_window("widget-bridge");
   const std::size_t before = opened().size();
-  const auto refused =
-      page_call(*window, {{"command", "opener:open_url"}, {"args", {{"url", "https://elsewhere.invalid/"}}}});
+  const auto refused = page_call(
+      *window, {{"command", "opener:open_url"}, {"args", {{"url", "https://elsewhere.invalid/"}}}});
   EXPECT_EQ(refused["ok"], false);
   EXPECT_NE(refused["error"].get<std::string>().find("not allowed"), std::string::npos);
-  const auto allowed =
-      page_call(*window, {{"command", "opener:open_url"}, {"args", {{"url", "https://allowed.invalid/ok"}}}});
+  const auto allowed = page_call(
+      *window, {{"command", "opener:open_url"}, {"args", {{"url", "https://allowed.invalid/ok"}}}});
   EXPECT_EQ(allowed["ok"], true);
   ASSERT_TRUE(pump_until([&] { return opened().size() > before; }));
   EXPECT_EQ(opened().back(), "https://allowed.invalid/ok");
@@ -128,7 +129,8 @@ TEST(PageBridge, ShellOperationsFollowTheCapabilityAndTheRegistrations) {
   // The test's capability grants "setup" nothing but the opener.
   const auto denied = page_call(*setup, {{"command", "autostart:is_enabled"}});
   EXPECT_EQ(denied["ok"], false);
-  EXPECT_NE(denied["error"].get<std::string>().find("not allowed on window `setup-bridge`"), std::string::npos);
+  EXPECT_NE(denied["error"].get<std::string>().find("not allowed on window `setup-bridge`"),
+            std::string::npos);
   const auto unknown = page_call(*setup, {{"command", "window:fly"}});
   EXPECT_EQ(unknown["ok"], false);
   // A message that is no call never gets here: the page channel answers it

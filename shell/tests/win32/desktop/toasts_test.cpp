@@ -1,6 +1,7 @@
 // Toasts through the activatable classes of the prefix (the stand-in DLL
 // registered by the test), and the tray balloon when they can't be had.
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,13 +11,12 @@
 #include "desktop/toast_interfaces.h"
 #include "harness.h"
 
-#include <commctrl.h>
-
 namespace peloryn::shell::win32::test {
 namespace {
 
 constexpr const wchar_t* CLASSES_KEY = L"Software\\Microsoft\\WindowsRuntime\\ActivatableClassId\\";
-const wchar_t* const STANDIN_CLASSES[] = {toast::MANAGER_CLASS, toast::NOTIFICATION_CLASS, toast::XML_DOCUMENT_CLASS};
+const wchar_t* const STANDIN_CLASSES[] = {toast::MANAGER_CLASS, toast::NOTIFICATION_CLASS,
+                                          toast::XML_DOCUMENT_CLASS};
 
 void register_standin() {
   const std::wstring dll = (test_folder() / "toast_standin.dll").wstring();
@@ -26,9 +26,11 @@ void register_standin() {
     ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"DllPath", REG_SZ, dll.c_str(),
                               static_cast<DWORD>((dll.size() + 1) * sizeof(wchar_t))),
               ERROR_SUCCESS);
-    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"ActivationType", REG_DWORD, &zero, sizeof zero),
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"ActivationType", REG_DWORD, &zero,
+                              sizeof zero),
               ERROR_SUCCESS);
-    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"Threading", REG_DWORD, &zero, sizeof zero),
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"Threading", REG_DWORD, &zero,
+                              sizeof zero),
               ERROR_SUCCESS);
   }
 }
@@ -52,8 +54,8 @@ std::optional<std::wstring> app_id_value(const wchar_t* name) {
   wchar_t data[1024] = {};
   DWORD size = sizeof data;
   const std::wstring key = L"Software\\Classes\\AppUserModelId\\com.peloryn.desktop";
-  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, data,
-                   &size) != ERROR_SUCCESS) {
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                   nullptr, data, &size) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   return std::wstring(data);
@@ -81,7 +83,8 @@ bool balloon_showing() {
         GetWindowThreadProcessId(hwnd, &process);
         wchar_t name[64] = {};
         GetClassNameW(hwnd, name, 63);
-        if (process != GetCurrentProcessId() && std::wstring_view(name) == TOOLTIPS_CLASSW && IsWindowVisible(hwnd)) {
+        if (process != GetCurrentProcessId() && std::wstring_view(name) == TOOLTIPS_CLASSW &&
+            IsWindowVisible(hwnd)) {
           *reinterpret_cast<bool*>(found) = true;
         }
         return TRUE;
@@ -125,15 +128,18 @@ TEST_F(Toasts, ToastIsPostedUnderTheApplicationIdSilentAndEscaped) {
   const Status shown = app().notifications().show("Asr & Maghrib", "<soon> \"here\"");
   ASSERT_TRUE(shown.ok()) << shown.error();
   const std::string expected =
-      "com.peloryn.desktop\t<toast><visual><binding template=\"ToastGeneric\"><text>Asr &amp; Maghrib</text>"
-      "<text>&lt;soon&gt; &quot;here&quot;</text></binding></visual><audio silent=\"true\"/></toast>\n";
+      "com.peloryn.desktop\t<toast><visual><binding template=\"ToastGeneric\"><text>Asr &amp; "
+      "Maghrib</text>"
+      "<text>&lt;soon&gt; &quot;here&quot;</text></binding></visual><audio "
+      "silent=\"true\"/></toast>\n";
   EXPECT_EQ(toast_log(), expected);
   // Registered for a program without a package: its name and picture.
   EXPECT_EQ(app_id_value(L"DisplayName"), L"Peloryn");
   const auto icon = app_id_value(L"IconUri");
   ASSERT_TRUE(icon.has_value());
   EXPECT_TRUE(std::filesystem::is_regular_file(*icon));
-  const HICON loaded = static_cast<HICON>(LoadImageW(nullptr, icon->c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+  const HICON loaded =
+      static_cast<HICON>(LoadImageW(nullptr, icon->c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
   EXPECT_NE(loaded, nullptr);
   if (loaded != nullptr) DestroyIcon(loaded);
 }

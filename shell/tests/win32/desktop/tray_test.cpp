@@ -3,14 +3,13 @@
 // replaced, the icon removed and added again for a new taskbar.
 
 #include <gtest/gtest.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <optional>
 
 #include "desktop/popup_menu.h"
 #include "harness.h"
-
-#include <shellapi.h>
 
 namespace peloryn::shell::win32::test {
 namespace {
@@ -45,14 +44,14 @@ MenuEntry separator() {
 }
 
 std::vector<MenuEntry> full_menu() {
-  return {item("open", "Open"),
-          check("notify", "Notify & remind", true),
+  return {item("open", "Open"), check("notify", "Notify & remind", true),
           submenu("Size", {check("small", "Small", true), check("large", "Large", false)}),
-          separator(),
-          item("off", "Off", false)};
+          separator(), item("off", "Off", false)};
 }
 
-HMENU handle_of(const Menu& menu) { return static_cast<const PopupMenu*>(menu.native.get())->handle(); }
+HMENU handle_of(const Menu& menu) {
+  return static_cast<const PopupMenu*>(menu.native.get())->handle();
+}
 
 struct Seen {
   std::vector<std::string> menu_ids;
@@ -72,7 +71,9 @@ std::shared_ptr<Seen> create(const std::string& id, Menu menu) {
     EXPECT_TRUE(app.is_main_thread());
     seen->menu_ids.push_back(event.id);
   };
-  definition.on_icon_event = [seen](App&, const TrayIconEvent& event) { seen->icon_events.push_back(event); };
+  definition.on_icon_event = [seen](App&, const TrayIconEvent& event) {
+    seen->icon_events.push_back(event);
+  };
   const Status created = app().tray().create_icon(std::move(definition));
   EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error());
   return seen;
@@ -92,8 +93,8 @@ bool in_notification_area(UINT number) {
 
 // The shell's callback for an icon, as version 4 sends it.
 void shell_callback(UINT number, UINT event, POINT anchor) {
-  SendMessageW(app().notify_tray().window(), NotifyTray::CALLBACK_MESSAGE, MAKEWPARAM(anchor.x, anchor.y),
-               MAKELPARAM(event, number));
+  SendMessageW(app().notify_tray().window(), NotifyTray::CALLBACK_MESSAGE,
+               MAKEWPARAM(anchor.x, anchor.y), MAKELPARAM(event, number));
 }
 
 // Keys typed once the menu is up (a timer of the menu's own loop sends
@@ -151,10 +152,8 @@ TEST(Tray, MenuHoldsMarksSubmenusSeparatorsAndDisabledItems) {
     bool has_submenu;
   };
   const Expected table[] = {
-      {0, L"Open", false, false, false},
-      {1, L"Notify && remind", true, false, false},
-      {2, L"Size", false, false, true},
-      {3, nullptr, false, false, false},
+      {0, L"Open", false, false, false}, {1, L"Notify && remind", true, false, false},
+      {2, L"Size", false, false, true},  {3, nullptr, false, false, false},
       {4, L"Off", false, true, false},
   };
   for (const Expected& row : table) {
@@ -179,7 +178,8 @@ TEST(Tray, MenuHoldsMarksSubmenusSeparatorsAndDisabledItems) {
 }
 
 TEST(Tray, AnItemWithoutIdFailsTheMenu) {
-  auto menu = app().tray().create_menu({item("ok", "Fine"), submenu("More", {item("", "Nameless")})});
+  auto menu =
+      app().tray().create_menu({item("ok", "Fine"), submenu("More", {item("", "Nameless")})});
   ASSERT_FALSE(menu.ok());
   EXPECT_NE(menu.error().find("Nameless"), std::string::npos);
 }
@@ -217,7 +217,8 @@ std::optional<POINT> icon_on_screen() {
       [](HWND child, LPARAM found) -> BOOL {
         RECT rect{};
         GetWindowRect(child, &rect);
-        *reinterpret_cast<std::optional<POINT>*>(found) = POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        *reinterpret_cast<std::optional<POINT>*>(found) =
+            POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&last));
@@ -244,10 +245,12 @@ TEST(Tray, ClicksOnTheShellsIconReachTheProgram) {
   // The left button: the icon handler's left click, no menu.
   click(*at, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
   const auto left_release = [&] {
-    return std::any_of(seen->icon_events.begin(), seen->icon_events.end(), [](const TrayIconEvent& event) {
-      return event.kind == TrayIconEvent::Kind::click && event.button == TrayIconEvent::Button::left &&
-             event.state == TrayIconEvent::ButtonState::up;
-    });
+    return std::any_of(seen->icon_events.begin(), seen->icon_events.end(),
+                       [](const TrayIconEvent& event) {
+                         return event.kind == TrayIconEvent::Kind::click &&
+                                event.button == TrayIconEvent::Button::left &&
+                                event.state == TrayIconEvent::ButtonState::up;
+                       });
   };
   ASSERT_TRUE(pump_until(left_release));
   EXPECT_TRUE(seen->menu_ids.empty());
@@ -294,7 +297,8 @@ TEST(Tray, SetMenuReplacesTheMenu) {
   // The icon held the last reference to its old menu.
   EXPECT_FALSE(IsMenu(old_handle));
   EXPECT_TRUE(IsMenu(handle_of(second.value())));
-  choose_with_keys(app().notify_tray().icon_number("tray-replaced").value(), {VK_DOWN, VK_DOWN, VK_RETURN});
+  choose_with_keys(app().notify_tray().icon_number("tray-replaced").value(),
+                   {VK_DOWN, VK_DOWN, VK_RETURN});
   EXPECT_EQ(seen->menu_ids, (std::vector<std::string>{"b"}));
   EXPECT_FALSE(app().tray().set_menu("no-such-icon", second.value()));
   EXPECT_TRUE(app().notify_tray().remove_icon("tray-replaced"));

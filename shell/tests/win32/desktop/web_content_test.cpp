@@ -19,10 +19,12 @@ class RecordingContent final : public WebContent {
   RecordingContent(std::shared_ptr<Journal> journal, std::string label, HWND parent)
       : journal_(std::move(journal)), label_(std::move(label)), parent_(parent) {}
   ~RecordingContent() override {
-    journal_->lines.push_back(label_ + " destroyed, parent " + (IsWindow(parent_) ? "alive" : "gone"));
+    journal_->lines.push_back(label_ + " destroyed, parent " +
+                              (IsWindow(parent_) ? "alive" : "gone"));
   }
   void resize(int width, int height) override {
-    journal_->lines.push_back(label_ + " resize " + std::to_string(width) + "x" + std::to_string(height));
+    journal_->lines.push_back(label_ + " resize " + std::to_string(width) + "x" +
+                              std::to_string(height));
   }
   void moved() override { journal_->lines.push_back(label_ + " moved"); }
   void deliver_event(const std::string& event, const nlohmann::json& payload) override {
@@ -45,7 +47,8 @@ class RecordingHost final : public WebContentHost {
                               site.app.context().identifier +
                               (IsWindow(parent) ? " with its window" : " without a window"));
     journal_->sinks.push_back(std::move(site.calls));
-    return std::unique_ptr<WebContent>(std::make_unique<RecordingContent>(journal_, definition.label, parent));
+    return std::unique_ptr<WebContent>(
+        std::make_unique<RecordingContent>(journal_, definition.label, parent));
   }
 
  private:
@@ -94,9 +97,10 @@ TEST(WebContent, MadeForTheWindowResizedWithItAndGoneBeforeIt) {
   ASSERT_TRUE(window.value()->set_outer_position({40, 30}));
   ASSERT_TRUE(window.value()->close());
   EXPECT_EQ(hosted.journal->lines,
-            (std::vector<std::string>{"widget create index.html in com.peloryn.desktop.hosted with its window",
-                                      "widget resize " + first_size, "widget resize " + second_size,
-                                      "widget moved", "widget destroyed, parent alive"}));
+            (std::vector<std::string>{
+                "widget create index.html in com.peloryn.desktop.hosted with its window",
+                "widget resize " + first_size, "widget resize " + second_size, "widget moved",
+                "widget destroyed, parent alive"}));
 }
 
 TEST(WebContent, EventsGoToEveryPageOrToOneLabel) {
@@ -111,8 +115,9 @@ TEST(WebContent, EventsGoToEveryPageOrToOneLabel) {
   std::thread([&] { (void)hosted.app->emit_to("widget", "toggle-expand", nullptr); }).join();
   pump_until([&] { return hosted.journal->lines.size() == 4; });
   EXPECT_EQ(hosted.journal->lines,
-            (std::vector<std::string>{"widget event times-updated {}", "setup event times-updated {}",
-                                      "setup event focus-section \"city\"", "widget event toggle-expand null"}));
+            (std::vector<std::string>{
+                "widget event times-updated {}", "setup event times-updated {}",
+                "setup event focus-section \"city\"", "widget event toggle-expand null"}));
 }
 
 TEST(WebContent, PageCallsReachTheCommandsAsTheWindowsAndTheirAnswersComeBack) {
@@ -120,7 +125,9 @@ TEST(WebContent, PageCallsReachTheCommandsAsTheWindowsAndTheirAnswersComeBack) {
   ASSERT_TRUE(hosted.app->create_window(settings_definition()).ok());
   ASSERT_EQ(hosted.journal->sinks.size(), 1u);
   std::vector<Result<nlohmann::json>> answers;
-  const auto reply = [&answers](Result<nlohmann::json> answer) { answers.push_back(std::move(answer)); };
+  const auto reply = [&answers](Result<nlohmann::json> answer) {
+    answers.push_back(std::move(answer));
+  };
   // The label a call claims is not who calls: the window is.
   hosted.journal->sinks[0]({"widget", "echo", {{"n", 1}}}, reply);
   hosted.journal->sinks[0]({"setup", "unknown_command", nlohmann::json::object()}, reply);

@@ -68,12 +68,13 @@ TEST(Windows, WidgetIsAHiddenFramelessToolWindow) {
   ASSERT_NE(made->hwnd, nullptr);
   const LONG_PTR s = style(made->hwnd);
   EXPECT_TRUE(s & WS_POPUP);
-  for (const LONG_PTR absent : {LONG_PTR{WS_CAPTION}, LONG_PTR{WS_THICKFRAME}, LONG_PTR{WS_SYSMENU},
-                                LONG_PTR{WS_MAXIMIZEBOX}, LONG_PTR{WS_MINIMIZEBOX}, LONG_PTR{WS_VISIBLE}}) {
+  for (const LONG_PTR absent :
+       {LONG_PTR{WS_CAPTION}, LONG_PTR{WS_THICKFRAME}, LONG_PTR{WS_SYSMENU},
+        LONG_PTR{WS_MAXIMIZEBOX}, LONG_PTR{WS_MINIMIZEBOX}, LONG_PTR{WS_VISIBLE}}) {
     EXPECT_EQ(s & absent, 0) << std::hex << absent;
   }
   const LONG_PTR ex = ex_style(made->hwnd);
-  EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);   // no taskbar button
+  EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);  // no taskbar button
   EXPECT_FALSE(ex & WS_EX_APPWINDOW);
   EXPECT_FALSE(ex & WS_EX_TOPMOST);
   EXPECT_FALSE(IsWindowVisible(made->hwnd));
@@ -93,8 +94,9 @@ TEST(Windows, SettingsWindowIsDecoratedCentredAndKeepsItsMinimumSize) {
   const auto made = make(settings_definition("setup-style"));
   ASSERT_NE(made->hwnd, nullptr);
   const LONG_PTR s = style(made->hwnd);
-  for (const LONG_PTR present : {LONG_PTR{WS_CAPTION}, LONG_PTR{WS_SYSMENU}, LONG_PTR{WS_THICKFRAME},
-                                 LONG_PTR{WS_MINIMIZEBOX}, LONG_PTR{WS_MAXIMIZEBOX}, LONG_PTR{WS_VISIBLE}}) {
+  for (const LONG_PTR present :
+       {LONG_PTR{WS_CAPTION}, LONG_PTR{WS_SYSMENU}, LONG_PTR{WS_THICKFRAME},
+        LONG_PTR{WS_MINIMIZEBOX}, LONG_PTR{WS_MAXIMIZEBOX}, LONG_PTR{WS_VISIBLE}}) {
     EXPECT_EQ(s & present, present) << std::hex << present;
   }
   EXPECT_EQ(s & WS_POPUP, 0);
@@ -117,7 +119,8 @@ TEST(Windows, SettingsWindowIsDecoratedCentredAndKeepsItsMinimumSize) {
   MINMAXINFO limits{};
   SendMessageW(made->hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
   RECT least{0, 0, physical(400, dpi), physical(520, dpi)};
-  AdjustWindowRectExForDpi(&least, static_cast<DWORD>(s), FALSE, static_cast<DWORD>(ex_style(made->hwnd)), dpi);
+  AdjustWindowRectExForDpi(&least, static_cast<DWORD>(s), FALSE,
+                           static_cast<DWORD>(ex_style(made->hwnd)), dpi);
   EXPECT_EQ(limits.ptMinTrackSize.x, least.right - least.left);
   EXPECT_EQ(limits.ptMinTrackSize.y, least.bottom - least.top);
   close(*made);
@@ -144,7 +147,8 @@ TEST(Windows, OwnMoveIsReportedOnceWithTheTargetAndAnotherProcessMoveToo) {
   EXPECT_EQ(moves(*made).size(), 1u);
 
   char handle[32];
-  std::snprintf(handle, sizeof handle, "%llx", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(made->hwnd)));
+  std::snprintf(handle, sizeof handle, "%llx",
+                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(made->hwnd)));
   ASSERT_EQ(run_helper({"move", handle, "300", "210"}), 0);
   ASSERT_TRUE(pump_until([&] { return moves(*made).size() == 2; }));
   EXPECT_EQ(moves(*made).back(), (PhysicalPosition{300, 210}));
@@ -194,7 +198,8 @@ TEST(Windows, SettingsWindowUnminimisesAndTakesTheFocus) {
   ASSERT_TRUE(pump_until([&] { return GetForegroundWindow() == other->hwnd; }));
   ASSERT_TRUE(made->window->set_focus());
   ASSERT_TRUE(pump_until([&] { return GetForegroundWindow() == made->hwnd; }));
-  EXPECT_EQ(kinds(*made), (std::vector<WindowEvent::Kind>{WindowEvent::Kind::unfocused, WindowEvent::Kind::focused}));
+  EXPECT_EQ(kinds(*made), (std::vector<WindowEvent::Kind>{WindowEvent::Kind::unfocused,
+                                                          WindowEvent::Kind::focused}));
   close(*other);
   close(*made);
 }
@@ -259,7 +264,9 @@ TEST(Windows, MonitorsHaveWorkAreasAndScales) {
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   EXPECT_EQ(primary.value()->work_area,
             (Rect{work.left, work.top, work.right - work.left, work.bottom - work.top}));
-  EXPECT_DOUBLE_EQ(primary.value()->scale_factor, scale_of_dpi(dpi_of_monitor(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY))));
+  EXPECT_DOUBLE_EQ(
+      primary.value()->scale_factor,
+      scale_of_dpi(dpi_of_monitor(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY))));
   EXPECT_FALSE(primary.value()->name.empty());
   const auto current = made->window->current_monitor();
   ASSERT_TRUE(current.ok());
@@ -279,7 +286,8 @@ TEST(Windows, MainThreadIsASingleThreadedApartment) {
 
 TEST(Windows, ProcessIsPerMonitorDpiAware) {
   (void)app();  // the backend made the process aware before any window
-  EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()), DPI_AWARENESS_PER_MONITOR_AWARE);
+  EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()),
+            DPI_AWARENESS_PER_MONITOR_AWARE);
 }
 
 }  // namespace
@@ -319,8 +327,9 @@ TEST(Windows, StartDraggingRunsTheSystemsMoveLoop) {
     send_mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 220, 170);
     send_mouse(MOUSEEVENTF_LEFTUP);
   });
-  const bool moved = pump_until([&] { return !moves(*made).empty() && !(GetAsyncKeyState(VK_LBUTTON) & 0x8000); },
-                                std::chrono::seconds(10));
+  const bool moved =
+      pump_until([&] { return !moves(*made).empty() && !(GetAsyncKeyState(VK_LBUTTON) & 0x8000); },
+                 std::chrono::seconds(10));
   KillTimer(nullptr, timer);
   send_mouse(MOUSEEVENTF_LEFTUP);
   ASSERT_TRUE(moved);

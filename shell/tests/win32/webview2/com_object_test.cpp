@@ -1,9 +1,10 @@
 // The program's own COM objects: one reference when made, gone with the
 // last, and QueryInterface answering exactly their interfaces.
 
+#include "webview2/com_object.h"
+
 #include <gtest/gtest.h>
 
-#include "webview2/com_object.h"
 #include "webview2/environment_options.h"
 
 namespace peloryn::shell::win32::wv2 {
@@ -15,7 +16,8 @@ class Probe final : public ComObject<ICoreWebView2Controller2, ICoreWebView2Defe
  public:
   Probe() { ++g_alive; }
   ~Probe() override { --g_alive; }
-#define PROBE_NOT_USED(signature) HRESULT STDMETHODCALLTYPE signature override { return E_NOTIMPL; }
+#define PROBE_NOT_USED(signature) \
+  HRESULT STDMETHODCALLTYPE signature override { return E_NOTIMPL; }
   PROBE_NOT_USED(get_IsVisible(BOOL*))
   PROBE_NOT_USED(put_IsVisible(BOOL))
   PROBE_NOT_USED(get_Bounds(RECT*))

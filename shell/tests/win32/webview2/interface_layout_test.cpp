@@ -18,8 +18,8 @@ namespace {
 std::string text_of(const GUID& id) {
   char text[40];
   std::snprintf(text, sizeof text, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                static_cast<unsigned long>(id.Data1), id.Data2, id.Data3, id.Data4[0], id.Data4[1], id.Data4[2],
-                id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
+                static_cast<unsigned long>(id.Data1), id.Data2, id.Data3, id.Data4[0], id.Data4[1],
+                id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
   return text;
 }
 
@@ -43,14 +43,19 @@ struct IidCase {
 #define DECLARED(type) #type, type::iid
 
 const IidCase IIDS[] = {
-    {DECLARED(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler), "4E8A3389-C9D8-4BD2-B6B5-124FEE6CC14D"},
-    {DECLARED(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler), "6C4819F3-C9B7-4260-8127-C9F5BDE7F68C"},
+    {DECLARED(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler),
+     "4E8A3389-C9D8-4BD2-B6B5-124FEE6CC14D"},
+    {DECLARED(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler),
+     "6C4819F3-C9B7-4260-8127-C9F5BDE7F68C"},
     {DECLARED(ICoreWebView2WebMessageReceivedEventHandler), "57213F19-00E6-49FA-8E07-898EA01ECBD2"},
-    {DECLARED(ICoreWebView2WebResourceRequestedEventHandler), "AB00B74C-15F1-4646-80E8-E76341D25D71"},
+    {DECLARED(ICoreWebView2WebResourceRequestedEventHandler),
+     "AB00B74C-15F1-4646-80E8-E76341D25D71"},
     {DECLARED(ICoreWebView2NavigationStartingEventHandler), "9ADBE429-F36D-432B-9DDC-F8881FBD76E3"},
-    {DECLARED(ICoreWebView2NavigationCompletedEventHandler), "D33A35BF-1C49-4F98-93AB-006E0533FE1C"},
+    {DECLARED(ICoreWebView2NavigationCompletedEventHandler),
+     "D33A35BF-1C49-4F98-93AB-006E0533FE1C"},
     {DECLARED(ICoreWebView2NewWindowRequestedEventHandler), "D4C185FE-C81C-4989-97AF-2D3FA7AB5651"},
-    {DECLARED(ICoreWebView2PermissionRequestedEventHandler), "15E1C6A3-C72A-4DF3-91D7-D097FBEC6BFD"},
+    {DECLARED(ICoreWebView2PermissionRequestedEventHandler),
+     "15E1C6A3-C72A-4DF3-91D7-D097FBEC6BFD"},
     {DECLARED(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler),
      "B99369F3-9B11-47B5-BC6F-8E7895FCEA17"},
     {DECLARED(ICoreWebView2ExecuteScriptCompletedHandler), "49511172-CC67-4BCA-9923-137112F4C4CC"},
@@ -97,7 +102,8 @@ struct SlotCase {
   long table;
 };
 
-#define SLOT(type, method, table) {#type "::" #method, slot_of(&type::method), table}
+#define SLOT(type, method, table) \
+  { #type "::" #method, slot_of(&type::method), table }
 
 const SlotCase SLOTS[] = {
     // the reading of the slots itself

@@ -2,6 +2,8 @@
 // would be: what the runtime is given, and what the program answers when
 // there is no runtime or the runtime refuses.
 
+#include "webview2/web_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,14 +15,13 @@
 #include "webview2/environment_variable.h"
 #include "webview2/startup_failure.h"
 #include "webview2/text.h"
-#include "webview2/web_engine.h"
 
 namespace peloryn::shell::win32::wv2 {
 namespace {
 
 using testing::RuntimeRecord;
-using testing::TempFolder;
 using testing::taken;
+using testing::TempFolder;
 
 // The program's own browser arguments, as its configuration sets them for
 // both windows.
@@ -46,14 +47,17 @@ class WebEngineTest : public ::testing::Test {
   std::filesystem::path register_for_user() {
     const auto runtime = folder_.path() / L"EdgeWebView\\Application\\131.0.2903.146";
     const auto dll = testing::install_stand_in(runtime);
-    record_.emplace(HKEY_CURRENT_USER,
-                    L"Software\\Microsoft\\EdgeUpdate\\ClientState\\" + std::wstring(STABLE_CHANNEL),
-                    KEY_WOW64_32KEY, runtime.wstring());
+    record_.emplace(
+        HKEY_CURRENT_USER,
+        L"Software\\Microsoft\\EdgeUpdate\\ClientState\\" + std::wstring(STABLE_CHANNEL),
+        KEY_WOW64_32KEY, runtime.wstring());
     return dll;
   }
 
   EngineRequest request() const {
-    return {"com.peloryn.desktop", BROWSER_ARGUMENTS, {folder_.path() / L"program", std::nullopt},
+    return {"com.peloryn.desktop",
+            BROWSER_ARGUMENTS,
+            {folder_.path() / L"program", std::nullopt},
             folder_.path() / L"local\\com.peloryn.desktop\\WebView2"};
   }
 
@@ -130,7 +134,8 @@ struct FailureCase {
 };
 
 const FailureCase FAILURES[] = {
-    {"profile in use with other options", true, HRESULT_FROM_WIN32(ERROR_INVALID_STATE), "same web view profile"},
+    {"profile in use with other options", true, HRESULT_FROM_WIN32(ERROR_INVALID_STATE),
+     "same web view profile"},
     {"runtime removed", true, HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED), "has been removed"},
     {"profile folder not writable", false, E_ACCESSDENIED, "cannot be created"},
     {"runtime did not start", false, E_FAIL, "failed to start (0x80004005)"},
@@ -177,7 +182,8 @@ TEST_F(WebEngineTest, WithoutAnyRuntimeTheStartEndsAtOnceWithTheReason) {
   ASSERT_FALSE(engine.ok());
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   EXPECT_NE(engine.error().find("WebView2 Runtime"), std::string::npos) << engine.error();
-  EXPECT_NE(engine.error().find("https://developer.microsoft.com/microsoft-edge/webview2/"), std::string::npos);
+  EXPECT_NE(engine.error().find("https://developer.microsoft.com/microsoft-edge/webview2/"),
+            std::string::npos);
   EXPECT_FALSE(outcome.answered);
   EXPECT_FALSE(std::filesystem::exists(request().user_data));
 }
@@ -210,7 +216,8 @@ TEST(ComApartmentTest, TheMainThreadBecomesSingleThreadedOrSaysWhyNot) {
       fresh_ok = entered.ok();
       APTTYPE type{};
       APTTYPEQUALIFIER qualifier{};
-      if (entered.ok() && SUCCEEDED(CoGetApartmentType(&type, &qualifier))) fresh_ok = type == APTTYPE_MAINSTA || type == APTTYPE_STA;
+      if (entered.ok() && SUCCEEDED(CoGetApartmentType(&type, &qualifier)))
+        fresh_ok = type == APTTYPE_MAINSTA || type == APTTYPE_STA;
     }
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     auto entered = ComApartment::enter();

@@ -2,6 +2,8 @@
 // sits, how it looks, which engine extras stay off, the page it opens and
 // the load it reports.
 
+#include "webview2/web_view_host.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,14 +13,21 @@
 #include "webview2/com_apartment.h"
 #include "webview2/text.h"
 #include "webview2/web_engine.h"
-#include "webview2/web_view_host.h"
 
 namespace peloryn::shell::win32::wv2 {
 namespace {
 
 using testing::taken;
 
-enum Setting { script = 0, web_message = 1, status_bar = 3, dev_tools = 4, context_menus = 5, host_objects = 6, zoom = 7 };
+enum Setting {
+  script = 0,
+  web_message = 1,
+  status_bar = 3,
+  dev_tools = 4,
+  context_menus = 5,
+  host_objects = 6,
+  zoom = 7
+};
 
 class TestWindow {
  public:
@@ -59,7 +68,9 @@ class WebViewHostTest : public ::testing::Test {
     ASSERT_TRUE(apartment.ok()) << apartment.error();
     apartment_.emplace(std::move(apartment.value()));
     const auto dll = testing::install_stand_in(folder_.path() / L"program" / FIXED_RUNTIME_FOLDER);
-    EngineRequest request{"com.peloryn.desktop", "", {folder_.path() / L"program", std::nullopt},
+    EngineRequest request{"com.peloryn.desktop",
+                          "",
+                          {folder_.path() / L"program", std::nullopt},
                           folder_.path() / L"profile"};
     bool answered = false;
     auto engine = WebEngine::start(request, [&](Result<ComPtr<ICoreWebView2Environment>> result) {
@@ -88,7 +99,8 @@ class WebViewHostTest : public ::testing::Test {
         environment_.Get(), window.handle(), std::move(options), context_,
         [](ChannelCall, ChannelAnswer answer) { answer(nlohmann::json(nullptr)); },
         [](std::function<void()> work) { work(); },
-        {[this](bool success) { loads_.push_back(success); }, [this](const std::string& error) { failure_ = error; }});
+        {[this](bool success) { loads_.push_back(success); },
+         [this](const std::string& error) { failure_ = error; }});
     ASSERT_TRUE(host.ok()) << host.error();
     host_ = std::move(host.value());
     ASSERT_TRUE(testing::pump_until([&] { return host_->ready() || failure_.has_value(); }));
@@ -124,7 +136,8 @@ TEST_F(WebViewHostTest, TheWidgetsViewFillsItsWindowClearAndWithoutTheEnginesExt
   EXPECT_EQ(stand_in_->setting(zoom), FALSE);
   EXPECT_EQ(taken(stand_in_->navigated_to()), L"https://app.peloryn.invalid/index.html");
   EXPECT_EQ(stand_in_->script_count(), 1);
-  EXPECT_NE(taken(stand_in_->resource_filters()).find(L"https://app.peloryn.invalid/*"), std::wstring::npos);
+  EXPECT_NE(taken(stand_in_->resource_filters()).find(L"https://app.peloryn.invalid/*"),
+            std::wstring::npos);
 }
 
 TEST_F(WebViewHostTest, TheBoundsFollowTheWindow) {
@@ -169,18 +182,22 @@ TEST_F(WebViewHostTest, OnlyTheOwnPagesMayPlaySoundWithoutAGestureAndNothingElse
   const Case cases[] = {
       {L"https://app.peloryn.invalid/index.html", PermissionKind::autoplay, PermissionState::allow},
       {L"https://example.com/", PermissionKind::autoplay, PermissionState::deny},
-      {L"https://app.peloryn.invalid/index.html", PermissionKind::geolocation, PermissionState::deny},
-      {L"https://app.peloryn.invalid/index.html", PermissionKind::notifications, PermissionState::deny},
+      {L"https://app.peloryn.invalid/index.html", PermissionKind::geolocation,
+       PermissionState::deny},
+      {L"https://app.peloryn.invalid/index.html", PermissionKind::notifications,
+       PermissionState::deny},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(stand_in_->request_permission(c.uri, c.kind), c.state) << utf8(c.uri) << " " << static_cast<int>(c.kind);
+    EXPECT_EQ(stand_in_->request_permission(c.uri, c.kind), c.state)
+        << utf8(c.uri) << " " << static_cast<int>(c.kind);
   }
 }
 
 TEST_F(WebViewHostTest, AWindowClosedBeforeTheEngineAnswersLeavesNoController) {
   TestWindow window(272, 96);
-  auto host = WebViewHost::create(environment_.Get(), window.handle(), {"widget", "index.html", true, false},
-                                  context_, nullptr, nullptr, {});
+  auto host =
+      WebViewHost::create(environment_.Get(), window.handle(),
+                          {"widget", "index.html", true, false}, context_, nullptr, nullptr, {});
   ASSERT_TRUE(host.ok()) << host.error();
   host.value().reset();  // gone before the completion runs
   EXPECT_FALSE(stand_in_->controller_closed());

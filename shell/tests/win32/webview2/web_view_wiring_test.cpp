@@ -31,7 +31,8 @@ namespace {
 using testing::taken;
 
 const std::string POLICY =
-    "default-src 'self'; script-src 'self' 'sha256-one' 'sha256-two' 'sha256-three' 'sha256-four' 'sha256-five'; "
+    "default-src 'self'; script-src 'self' 'sha256-one' 'sha256-two' 'sha256-three' 'sha256-four' "
+    "'sha256-five'; "
     "media-src 'self'";
 const std::map<std::string, Asset> ASSETS = {
     {"/index.html", {{'<', 'h', 't', 'm', 'l', '>'}, "text/html"}},
@@ -63,8 +64,10 @@ class WiredViewTest : public ::testing::Test {
     ASSERT_TRUE(apartment.ok()) << apartment.error();
     apartment_.emplace(std::move(apartment.value()));
     const auto dll = testing::install_stand_in(folder_.path() / L"program" / FIXED_RUNTIME_FOLDER);
-    EngineRequest request{"com.peloryn.desktop", "--autoplay-policy=no-user-gesture-required",
-                          {folder_.path() / L"program", std::nullopt}, folder_.path() / L"profile"};
+    EngineRequest request{"com.peloryn.desktop",
+                          "--autoplay-policy=no-user-gesture-required",
+                          {folder_.path() / L"program", std::nullopt},
+                          folder_.path() / L"profile"};
     bool answered = false;
     auto engine = WebEngine::start(request, [&](Result<ComPtr<ICoreWebView2Environment>> result) {
       answered = true;
@@ -106,7 +109,8 @@ class WiredViewTest : public ::testing::Test {
   const AppContext context_ = app_context();
 };
 
-std::optional<std::wstring> header(ICoreWebView2WebResourceResponse* response, const wchar_t* name) {
+std::optional<std::wstring> header(ICoreWebView2WebResourceResponse* response,
+                                   const wchar_t* name) {
   ComPtr<ICoreWebView2HttpResponseHeaders> headers;
   if (FAILED(response->get_Headers(&headers))) return std::nullopt;
   LPWSTR value = nullptr;
@@ -120,7 +124,8 @@ std::vector<std::uint8_t> content_of(ICoreWebView2WebResourceResponse* response)
   std::vector<std::uint8_t> bytes;
   std::uint8_t buffer[256];
   ULONG read = 0;
-  while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &read)) && read > 0) bytes.insert(bytes.end(), buffer, buffer + read);
+  while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &read)) && read > 0)
+    bytes.insert(bytes.end(), buffer, buffer + read);
   return bytes;
 }
 
@@ -139,7 +144,8 @@ TEST_F(WiredViewTest, ThePagesComeFromTheAssetsWithTheirTypeAndThePolicy) {
   const ResourceCase cases[] = {
       {L"https://app.peloryn.invalid/index.html", 200, "/index.html", L"text/html"},
       {L"https://app.peloryn.invalid/js/core.js?v=2#x", 200, "/js/core.js", L"text/javascript"},
-      {L"https://app.peloryn.invalid/sounds/chime.wav", 200, "/sounds/chime.wav", L"application/octet-stream"},
+      {L"https://app.peloryn.invalid/sounds/chime.wav", 200, "/sounds/chime.wav",
+       L"application/octet-stream"},
       {L"https://app.peloryn.invalid/missing", 404, nullptr, L"text/plain"},
       {L"https://app.peloryn.invalid/", 404, nullptr, L"text/plain"},
       {L"https://elsewhere.example/index.html", 0, nullptr, nullptr},
@@ -162,8 +168,10 @@ TEST_F(WiredViewTest, ThePagesComeFromTheAssetsWithTheirTypeAndThePolicy) {
     ASSERT_EQ(response->get_ReasonPhrase(&reason), S_OK);
     EXPECT_EQ(taken(reason), c.status == 200 ? L"OK" : L"Not Found");
     EXPECT_EQ(header(response.Get(), L"Content-Type"), std::optional<std::wstring>(c.type));
-    EXPECT_EQ(header(response.Get(), L"Content-Security-Policy"), std::optional<std::wstring>(wide(POLICY)));
-    const std::vector<std::uint8_t> expected = c.asset ? ASSETS.at(c.asset).bytes : std::vector<std::uint8_t>{};
+    EXPECT_EQ(header(response.Get(), L"Content-Security-Policy"),
+              std::optional<std::wstring>(wide(POLICY)));
+    const std::vector<std::uint8_t> expected =
+        c.asset ? ASSETS.at(c.asset).bytes : std::vector<std::uint8_t>{};
     EXPECT_EQ(content_of(response.Get()), expected);
   }
   // The engine hands the handler normalised addresses; the origin check
@@ -194,7 +202,8 @@ TEST_F(WiredViewTest, OnlyThePagesOriginIsShownAndNoWindowOpens) {
       {L"https://example.com/frame.html", TRUE, FALSE},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(stand_in_->navigate_from_page(c.uri, c.frame), c.allowed) << utf8(c.uri) << (c.frame ? " (frame)" : "");
+    EXPECT_EQ(stand_in_->navigate_from_page(c.uri, c.frame), c.allowed)
+        << utf8(c.uri) << (c.frame ? " (frame)" : "");
   }
   EXPECT_TRUE(stand_in_->request_new_window(L"https://example.com/"));
   EXPECT_TRUE(stand_in_->request_new_window(L"https://app.peloryn.invalid/index.html"));
@@ -209,7 +218,8 @@ void call_from(stand_in::StandInEngine& engine, const wchar_t* source, const nlo
 
 std::vector<nlohmann::json> posted(stand_in::StandInEngine& engine) {
   std::vector<nlohmann::json> all;
-  for (int i = 0; i < engine.posted_count(); ++i) all.push_back(nlohmann::json::parse(utf8(taken(engine.posted(i)))));
+  for (int i = 0; i < engine.posted_count(); ++i)
+    all.push_back(nlohmann::json::parse(utf8(taken(engine.posted(i)))));
   return all;
 }
 
@@ -239,7 +249,8 @@ class BridgeTest : public WiredViewTest {
 
   // Runs the shell's queue until `count` messages reached the page.
   bool answered(int count) {
-    return app_->run_until([&] { return stand_in_->posted_count() >= count; }, std::chrono::seconds(10));
+    return app_->run_until([&] { return stand_in_->posted_count() >= count; },
+                           std::chrono::seconds(10));
   }
 
   Registrations registrations_;
@@ -264,11 +275,15 @@ TEST_F(BridgeTest, EveryDocumentGetsTheBridgeScriptOfItsWindow) {
 TEST_F(BridgeTest, ACommandIsAnsweredWithItsIdAndValue) {
   connect("widget");
   call_from(*stand_in_, OWN_PAGE, {{"id", 1}, {"command", "echo"}, {"args", {{"x", 1}}}});
-  call_from(*stand_in_, OWN_PAGE, {{"id", 2}, {"command", "nope"}, {"args", nlohmann::json::object()}});
+  call_from(*stand_in_, OWN_PAGE,
+            {{"id", 2}, {"command", "nope"}, {"args", nlohmann::json::object()}});
   ASSERT_TRUE(answered(2));
   const auto messages = posted(*stand_in_);
-  EXPECT_EQ(messages[0], (nlohmann::json{{"id", 1}, {"ok", true}, {"value", {{"label", "widget"}, {"args", {{"x", 1}}}}}}));
-  EXPECT_EQ(messages[1], (nlohmann::json{{"id", 2}, {"ok", false}, {"error", command_not_found_error("nope")}}));
+  EXPECT_EQ(messages[0],
+            (nlohmann::json{
+                {"id", 1}, {"ok", true}, {"value", {{"label", "widget"}, {"args", {{"x", 1}}}}}}));
+  EXPECT_EQ(messages[1],
+            (nlohmann::json{{"id", 2}, {"ok", false}, {"error", command_not_found_error("nope")}}));
 }
 
 TEST_F(BridgeTest, AShellOperationNeedsTheLabelsGrant) {
@@ -285,7 +300,9 @@ TEST_F(BridgeTest, AWindowWithoutTheGrantIsRefused) {
   ASSERT_TRUE(answered(1));
   EXPECT_EQ(drags_, 0);
   EXPECT_EQ(posted(*stand_in_)[0],
-            (nlohmann::json{{"id", 3}, {"ok", false}, {"error", "window:start_dragging not allowed on window `intruder`"}}));
+            (nlohmann::json{{"id", 3},
+                            {"ok", false},
+                            {"error", "window:start_dragging not allowed on window `intruder`"}}));
 }
 
 TEST_F(BridgeTest, ADocumentOfAnotherOriginGetsNoAnswerAndCallsNothing) {
@@ -309,25 +326,29 @@ TEST_F(BridgeTest, ADocumentOfAnotherOriginGetsNoAnswerAndCallsNothing) {
 
 TEST_F(BridgeTest, MalformedCallsAreAnsweredWhenTheyCanBeAndOtherwiseDropped) {
   connect("widget");
-  call_from(*stand_in_, OWN_PAGE, {{"id", 7}});                                      // no command
-  call_from(*stand_in_, OWN_PAGE, {{"id", 8}, {"command", "echo"}, {"args", 5}});    // args not an object
-  call_from(*stand_in_, OWN_PAGE, {{"command", "echo"}});                            // no id: nowhere to answer
-  stand_in_->post_from_page(OWN_PAGE, L"{\"id\":4,\"command\":\"echo\"}");           // an object, not the bridge's text
+  call_from(*stand_in_, OWN_PAGE, {{"id", 7}});  // no command
+  call_from(*stand_in_, OWN_PAGE,
+            {{"id", 8}, {"command", "echo"}, {"args", 5}});  // args not an object
+  call_from(*stand_in_, OWN_PAGE, {{"command", "echo"}});    // no id: nowhere to answer
+  stand_in_->post_from_page(
+      OWN_PAGE, L"{\"id\":4,\"command\":\"echo\"}");  // an object, not the bridge's text
   stand_in_->post_from_page(OWN_PAGE, L"\"not json\"");
   ASSERT_TRUE(answered(2));
   app_->run_until_idle();
   const auto messages = posted(*stand_in_);
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0], (nlohmann::json{{"id", 7}, {"ok", false}, {"error", "malformed page call"}}));
-  EXPECT_EQ(messages[1], (nlohmann::json{{"id", 8}, {"ok", false}, {"error", "malformed page call"}}));
+  EXPECT_EQ(messages[0],
+            (nlohmann::json{{"id", 7}, {"ok", false}, {"error", "malformed page call"}}));
+  EXPECT_EQ(messages[1],
+            (nlohmann::json{{"id", 8}, {"ok", false}, {"error", "malformed page call"}}));
 }
 
 TEST_F(BridgeTest, AnEventReachesThePageAsAPostedMessage) {
   connect("widget");
   channel_->emit("prayer-times-updated", {{"day", "2026-12-16"}});
   ASSERT_EQ(stand_in_->posted_count(), 1);
-  EXPECT_EQ(posted(*stand_in_)[0],
-            (nlohmann::json{{"event", "prayer-times-updated"}, {"payload", {{"day", "2026-12-16"}}}}));
+  EXPECT_EQ(posted(*stand_in_)[0], (nlohmann::json{{"event", "prayer-times-updated"},
+                                                   {"payload", {{"day", "2026-12-16"}}}}));
 }
 
 TEST_F(BridgeTest, AnAnswerAfterTheWindowIsGoneIsDropped) {

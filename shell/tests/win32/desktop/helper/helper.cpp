@@ -5,14 +5,14 @@
 //   helper move <window> <x> <y>           moves another process's window
 //       (hexadecimal handle) and ends with 0.
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "desktop/win32_backend.h"
 #include "peloryn/shell/builder.h"
-
-#include <windows.h>
 
 namespace {
 
@@ -34,7 +34,8 @@ int second_launch(const std::string& identifier) {
 
 int move_window(const char* window, const char* x, const char* y) {
   const auto hwnd = reinterpret_cast<HWND>(std::strtoull(window, nullptr, 16));
-  if (!SetWindowPos(hwnd, nullptr, std::atoi(x), std::atoi(y), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
+  if (!SetWindowPos(hwnd, nullptr, std::atoi(x), std::atoi(y), 0, 0,
+                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
     return 5;
   }
   return 0;

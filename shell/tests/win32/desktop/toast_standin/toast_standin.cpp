@@ -17,8 +17,10 @@ namespace {
 
 using namespace peloryn::shell::win32::toast;
 
-constexpr GUID IID_UNKNOWN = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-constexpr GUID IID_INSPECTABLE = {0xAF86E2E0, 0xB12D, 0x4C6A, {0x9C, 0x5A, 0xD7, 0xAA, 0x65, 0x10, 0x1E, 0x90}};
+constexpr GUID IID_UNKNOWN = {
+    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr GUID IID_INSPECTABLE = {
+    0xAF86E2E0, 0xB12D, 0x4C6A, {0x9C, 0x5A, 0xD7, 0xAA, 0x65, 0x10, 0x1E, 0x90}};
 constexpr GUID IID_ACTIVATION_FACTORY = {
     0x00000035, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
@@ -30,10 +32,11 @@ std::wstring text_of(HSTRING string) {
 
 std::string utf8(const std::wstring& text) {
   if (text.empty()) return {};
-  const int count = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                        nullptr, nullptr);
+  const int count = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                        nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(count), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), count, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), count,
+                      nullptr, nullptr);
   return out;
 }
 
@@ -76,7 +79,8 @@ class Object : public Interfaces... {
   virtual void* find(REFIID iid) = 0;
   template <class First>
   void* base_for(REFIID iid) {
-    if (IsEqualGUID(iid, IID_UNKNOWN) || IsEqualGUID(iid, IID_INSPECTABLE)) return static_cast<First*>(this);
+    if (IsEqualGUID(iid, IID_UNKNOWN) || IsEqualGUID(iid, IID_INSPECTABLE))
+      return static_cast<First*>(this);
     return nullptr;
   }
 
@@ -133,7 +137,8 @@ class Notifier final : public Object<IToastNotifier> {
     if (notification == nullptr || log == nullptr) return E_FAIL;
     FILE* file = std::fopen(log, "ab");
     if (file == nullptr) return E_FAIL;
-    const std::string line = utf8(app_id_) + "\t" + utf8(static_cast<Toast*>(notification)->xml()) + "\n";
+    const std::string line =
+        utf8(app_id_) + "\t" + utf8(static_cast<Toast*>(notification)->xml()) + "\n";
     std::fwrite(line.data(), 1, line.size(), file);
     std::fclose(file);
     return S_OK;
@@ -160,7 +165,8 @@ class ManagerFactory final : public Object<IActivationFactory, IToastNotificatio
  public:
   HRESULT STDMETHODCALLTYPE ActivateInstance(IInspectable**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE CreateToastNotifier(IToastNotifier**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CreateToastNotifierWithId(HSTRING app_id, IToastNotifier** notifier) override {
+  HRESULT STDMETHODCALLTYPE CreateToastNotifierWithId(HSTRING app_id,
+                                                      IToastNotifier** notifier) override {
     *notifier = new Notifier(text_of(app_id));
     return S_OK;
   }
@@ -169,7 +175,8 @@ class ManagerFactory final : public Object<IActivationFactory, IToastNotificatio
  private:
   void* find(REFIID iid) override {
     if (IsEqualGUID(iid, IID_ACTIVATION_FACTORY)) return static_cast<IActivationFactory*>(this);
-    if (IsEqualGUID(iid, IID_MANAGER_STATICS)) return static_cast<IToastNotificationManagerStatics*>(this);
+    if (IsEqualGUID(iid, IID_MANAGER_STATICS))
+      return static_cast<IToastNotificationManagerStatics*>(this);
     return base_for<IActivationFactory>(iid);
   }
 };
@@ -177,7 +184,8 @@ class ManagerFactory final : public Object<IActivationFactory, IToastNotificatio
 class ToastFactory final : public Object<IActivationFactory, IToastNotificationFactory> {
  public:
   HRESULT STDMETHODCALLTYPE ActivateInstance(IInspectable**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CreateToastNotification(IXmlDocument* content, IToastNotification** out) override {
+  HRESULT STDMETHODCALLTYPE CreateToastNotification(IXmlDocument* content,
+                                                    IToastNotification** out) override {
     if (content == nullptr) return E_POINTER;
     *out = new Toast(static_cast<Document*>(content)->xml());
     return S_OK;
@@ -186,7 +194,8 @@ class ToastFactory final : public Object<IActivationFactory, IToastNotificationF
  private:
   void* find(REFIID iid) override {
     if (IsEqualGUID(iid, IID_ACTIVATION_FACTORY)) return static_cast<IActivationFactory*>(this);
-    if (IsEqualGUID(iid, IID_NOTIFICATION_FACTORY)) return static_cast<IToastNotificationFactory*>(this);
+    if (IsEqualGUID(iid, IID_NOTIFICATION_FACTORY))
+      return static_cast<IToastNotificationFactory*>(this);
     return base_for<IActivationFactory>(iid);
   }
 };
@@ -207,8 +216,8 @@ class DocumentFactory final : public Object<IActivationFactory> {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) HRESULT WINAPI DllGetActivationFactory(HSTRING class_id,
-                                                                        IActivationFactory** factory) {
+extern "C" __declspec(dllexport) HRESULT WINAPI
+    DllGetActivationFactory(HSTRING class_id, IActivationFactory** factory) {
   const std::wstring name = text_of(class_id);
   if (name == MANAGER_CLASS) {
     *factory = new ManagerFactory();

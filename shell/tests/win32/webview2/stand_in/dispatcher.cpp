@@ -9,8 +9,9 @@ constexpr wchar_t CLASS_NAME[] = L"PelorynStandInDispatcher";
 
 HINSTANCE this_module() {
   HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&this_module), &module);
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&this_module), &module);
   return module;
 }
 
@@ -22,7 +23,8 @@ Dispatcher::Dispatcher() {
   window_class.hInstance = this_module();
   window_class.lpszClassName = CLASS_NAME;
   RegisterClassW(&window_class);
-  window_ = CreateWindowExW(0, CLASS_NAME, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, this_module(), nullptr);
+  window_ = CreateWindowExW(0, CLASS_NAME, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, this_module(),
+                            nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
@@ -60,7 +62,8 @@ void Dispatcher::run_queued() {
 
 LRESULT CALLBACK Dispatcher::window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == RUN_QUEUED) {
-    if (auto* self = reinterpret_cast<Dispatcher*>(GetWindowLongPtrW(window, GWLP_USERDATA))) self->run_queued();
+    if (auto* self = reinterpret_cast<Dispatcher*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+      self->run_queued();
     return 0;
   }
   return DefWindowProcW(window, message, w, l);

@@ -53,7 +53,9 @@ BOOL EngineState::navigate_from_page(LPCWSTR uri, BOOL frame) {
   return view ? raise_navigation(view.Get(), uri, frame) : FALSE;
 }
 
-BOOL EngineState::request_new_window(LPCWSTR uri) { return view ? raise_new_window(view.Get(), uri) : FALSE; }
+BOOL EngineState::request_new_window(LPCWSTR uri) {
+  return view ? raise_new_window(view.Get(), uri) : FALSE;
+}
 
 void EngineState::post_from_page(LPCWSTR source, LPCWSTR json) {
   if (view) raise_web_message(view.Get(), source, json);
@@ -87,10 +89,14 @@ BOOL EngineState::setting(int index) {
   if (!view || FAILED(view->get_Settings(&settings))) return -1;
   using Getter = HRESULT (STDMETHODCALLTYPE ICoreWebView2Settings::*)(BOOL*);
   static const Getter getters[] = {
-      &ICoreWebView2Settings::get_IsScriptEnabled,       &ICoreWebView2Settings::get_IsWebMessageEnabled,
-      &ICoreWebView2Settings::get_AreDefaultScriptDialogsEnabled, &ICoreWebView2Settings::get_IsStatusBarEnabled,
-      &ICoreWebView2Settings::get_AreDevToolsEnabled,    &ICoreWebView2Settings::get_AreDefaultContextMenusEnabled,
-      &ICoreWebView2Settings::get_AreHostObjectsAllowed, &ICoreWebView2Settings::get_IsZoomControlEnabled,
+      &ICoreWebView2Settings::get_IsScriptEnabled,
+      &ICoreWebView2Settings::get_IsWebMessageEnabled,
+      &ICoreWebView2Settings::get_AreDefaultScriptDialogsEnabled,
+      &ICoreWebView2Settings::get_IsStatusBarEnabled,
+      &ICoreWebView2Settings::get_AreDevToolsEnabled,
+      &ICoreWebView2Settings::get_AreDefaultContextMenusEnabled,
+      &ICoreWebView2Settings::get_AreHostObjectsAllowed,
+      &ICoreWebView2Settings::get_IsZoomControlEnabled,
       &ICoreWebView2Settings::get_IsBuiltInErrorPageEnabled,
   };
   if (index < 0 || index >= 9) return -1;
@@ -101,7 +107,8 @@ BOOL EngineState::setting(int index) {
 
 BOOL EngineState::controller_closed() {
   ComPtr<ICoreWebView2> closed_view;
-  return controller && FAILED(controller->get_CoreWebView2(&closed_view));  // a closed controller has none
+  return controller &&
+         FAILED(controller->get_CoreWebView2(&closed_view));  // a closed controller has none
 }
 
 LPWSTR EngineState::navigated_to() {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "dispatcher.h"
-#include "web_view.h"
 #include "stand_in/stand_in_engine.h"
+#include "web_view.h"
 
 namespace peloryn::shell::win32::wv2::stand_in {
 
@@ -33,8 +33,12 @@ class EngineState final : public StandInEngine {
   Dispatcher& dispatcher();
 
   void STDMETHODCALLTYPE reset() override;
-  int STDMETHODCALLTYPE environments_requested() override { return recorded.environments_requested; }
-  bool STDMETHODCALLTYPE check_running_instance() override { return recorded.check_running_instance; }
+  int STDMETHODCALLTYPE environments_requested() override {
+    return recorded.environments_requested;
+  }
+  bool STDMETHODCALLTYPE check_running_instance() override {
+    return recorded.check_running_instance;
+  }
   int STDMETHODCALLTYPE runtime_type() override { return recorded.runtime_type; }
   LPWSTR STDMETHODCALLTYPE user_data_folder() override;
   LPWSTR STDMETHODCALLTYPE browser_arguments() override;
@@ -47,7 +51,8 @@ class EngineState final : public StandInEngine {
   int STDMETHODCALLTYPE controllers_created() override { return controllers; }
   HWND STDMETHODCALLTYPE controller_parent() override { return log.parent; }
   LPWSTR STDMETHODCALLTYPE resource_filters() override;
-  HRESULT STDMETHODCALLTYPE request_resource(LPCWSTR uri, ICoreWebView2WebResourceResponse** response) override;
+  HRESULT STDMETHODCALLTYPE request_resource(LPCWSTR uri,
+                                             ICoreWebView2WebResourceResponse** response) override;
   BOOL STDMETHODCALLTYPE navigate_from_page(LPCWSTR uri, BOOL frame) override;
   BOOL STDMETHODCALLTYPE request_new_window(LPCWSTR uri) override;
   void STDMETHODCALLTYPE post_from_page(LPCWSTR source, LPCWSTR json) override;

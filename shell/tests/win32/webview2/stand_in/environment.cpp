@@ -26,8 +26,9 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
     state.dispatcher().post([handler, controller] { handler->Invoke(S_OK, controller.Get()); });
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
-                                                      ICoreWebView2WebResourceResponse** response) override {
+  HRESULT STDMETHODCALLTYPE
+  CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                            ICoreWebView2WebResourceResponse** response) override {
     if (response == nullptr) return E_POINTER;
     *response = make_response(content, status, reason, headers).Detach();
     return S_OK;
@@ -37,11 +38,14 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
     *version = co_task_copy(L"0.0.0.0 stand-in");
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(IUnknown*, EventRegistrationToken* token) override {
+  HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(IUnknown*,
+                                                           EventRegistrationToken* token) override {
     if (token != nullptr) token->value = 1;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken) override {
+    return S_OK;
+  }
 };
 
 }  // namespace

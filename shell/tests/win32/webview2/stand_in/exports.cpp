@@ -9,8 +9,9 @@ namespace stand_in = wv2::stand_in;
 
 namespace {
 
-std::optional<std::wstring> read_option(wv2::ICoreWebView2EnvironmentOptions* options,
-                                        HRESULT (STDMETHODCALLTYPE wv2::ICoreWebView2EnvironmentOptions::*getter)(LPWSTR*)) {
+std::optional<std::wstring> read_option(
+    wv2::ICoreWebView2EnvironmentOptions* options,
+    HRESULT (STDMETHODCALLTYPE wv2::ICoreWebView2EnvironmentOptions::*getter)(LPWSTR*)) {
   LPWSTR value = nullptr;
   if (FAILED((options->*getter)(&value))) return std::nullopt;
   // Freed as the runtime frees it: the options object must have used CoTaskMemAlloc.

@@ -37,8 +37,8 @@ struct StandInEngine {
   virtual LPWSTR STDMETHODCALLTYPE resource_filters() = 0;
   // The engine asks for `uri`: the response the program put, or null (and
   // S_FALSE) when no filter matched or no handler answered.
-  virtual HRESULT STDMETHODCALLTYPE request_resource(LPCWSTR uri,
-                                                     ICoreWebView2WebResourceResponse** response) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  request_resource(LPCWSTR uri, ICoreWebView2WebResourceResponse** response) = 0;
   // A navigation of the top document (or a frame) starts: TRUE when the
   // program let it go on.
   virtual BOOL STDMETHODCALLTYPE navigate_from_page(LPCWSTR uri, BOOL frame) = 0;
@@ -70,7 +70,8 @@ struct StandInEngine {
   // The top-level navigation ends.
   virtual void STDMETHODCALLTYPE complete_navigation(BOOL success) = 0;
   // A page asks for a permission: the state the program answered.
-  virtual PermissionState STDMETHODCALLTYPE request_permission(LPCWSTR uri, PermissionKind kind) = 0;
+  virtual PermissionState STDMETHODCALLTYPE request_permission(LPCWSTR uri,
+                                                               PermissionKind kind) = 0;
 };
 
 // exported by name: StandInEngine* PelorynStandInEngine()

@@ -1,9 +1,8 @@
 #include "web_view.h"
 
 #include <map>
-#include <utility>
-
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "webview2/com_object.h"
 #include "webview2/text.h"
@@ -137,7 +136,9 @@ class Response final : public ComObject<ICoreWebView2WebResourceResponse> {
     status_ = status;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* reason) override { return hand_out(reason_, reason); }
+  HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* reason) override {
+    return hand_out(reason_, reason);
+  }
   HRESULT STDMETHODCALLTYPE put_ReasonPhrase(LPCWSTR reason) override {
     reason_ = reason == nullptr ? L"" : reason;
     return S_OK;
@@ -253,9 +254,14 @@ class NewWindowArgs final : public ComObject<ICoreWebView2NewWindowRequestedEven
 
 class MessageArgs final : public ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
  public:
-  MessageArgs(std::wstring source, std::wstring json) : source_(std::move(source)), json_(std::move(json)) {}
-  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override { return hand_out(source_, source); }
-  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override { return hand_out(json_, json); }
+  MessageArgs(std::wstring source, std::wstring json)
+      : source_(std::move(source)), json_(std::move(json)) {}
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
+    return hand_out(source_, source);
+  }
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override {
+    return hand_out(json_, json);
+  }
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override {
     const nlohmann::json message = nlohmann::json::parse(utf8(json_), nullptr, false);
     if (!message.is_string()) return E_INVALIDARG;  // only a posted string
@@ -312,15 +318,15 @@ class PermissionArgs final : public ComObject<ICoreWebView2PermissionRequestedEv
 
 class Settings final : public ComObject<ICoreWebView2Settings> {
  public:
-#define SETTING(name, index)                                                 \
-  HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override {               \
-    if (value == nullptr) return E_POINTER;                                  \
-    *value = values_[index];                                                 \
-    return S_OK;                                                             \
-  }                                                                          \
-  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {                \
-    values_[index] = value;                                                  \
-    return S_OK;                                                             \
+#define SETTING(name, index)                                   \
+  HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override { \
+    if (value == nullptr) return E_POINTER;                    \
+    *value = values_[index];                                   \
+    return S_OK;                                               \
+  }                                                            \
+  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {  \
+    values_[index] = value;                                    \
+    return S_OK;                                               \
   }
   SETTING(IsScriptEnabled, 0)
   SETTING(IsWebMessageEnabled, 1)
@@ -334,7 +340,8 @@ class Settings final : public ComObject<ICoreWebView2Settings> {
 #undef SETTING
 
  private:
-  BOOL values_[9] = {TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE};  // the engine's defaults
+  BOOL values_[9] = {TRUE, TRUE, TRUE, TRUE, TRUE,
+                     TRUE, TRUE, TRUE, TRUE};  // the engine's defaults
 };
 
 }  // namespace
@@ -356,8 +363,9 @@ class WebView final : public ComObject<ICoreWebView2_22> {
     return S_OK;
   }
   NOT_USED(NavigateToString(LPCWSTR))
-  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
-                                                   EventRegistrationToken* token) override {
+  HRESULT STDMETHODCALLTYPE
+  add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                         EventRegistrationToken* token) override {
     return navigation_.add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) override {
@@ -369,26 +377,30 @@ class WebView final : public ComObject<ICoreWebView2_22> {
   NOT_USED(remove_SourceChanged(EventRegistrationToken))
   NOT_USED(add_HistoryChanged(IUnknown*, EventRegistrationToken*))
   NOT_USED(remove_HistoryChanged(EventRegistrationToken))
-  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
-                                                    EventRegistrationToken* token) override {
+  HRESULT STDMETHODCALLTYPE
+  add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                          EventRegistrationToken* token) override {
     return completed_.add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override {
     return completed_.remove(token);
   }
-  HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
-                                                        EventRegistrationToken* token) override {
+  HRESULT STDMETHODCALLTYPE
+  add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                              EventRegistrationToken* token) override {
     return frame_navigation_.add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken token) override {
     return frame_navigation_.remove(token);
   }
-  NOT_USED(add_FrameNavigationCompleted(ICoreWebView2NavigationCompletedEventHandler*, EventRegistrationToken*))
+  NOT_USED(add_FrameNavigationCompleted(ICoreWebView2NavigationCompletedEventHandler*,
+                                        EventRegistrationToken*))
   NOT_USED(remove_FrameNavigationCompleted(EventRegistrationToken))
   NOT_USED(add_ScriptDialogOpening(IUnknown*, EventRegistrationToken*))
   NOT_USED(remove_ScriptDialogOpening(EventRegistrationToken))
-  HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
-                                                    EventRegistrationToken* token) override {
+  HRESULT STDMETHODCALLTYPE
+  add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
+                          EventRegistrationToken* token) override {
     return permissions_.add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken token) override {
@@ -397,7 +409,8 @@ class WebView final : public ComObject<ICoreWebView2_22> {
   NOT_USED(add_ProcessFailed(IUnknown*, EventRegistrationToken*))
   NOT_USED(remove_ProcessFailed(EventRegistrationToken))
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
-      LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+      LPCWSTR script,
+      ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
     if (script == nullptr) return E_POINTER;
     log_.scripts.emplace_back(script);
     const std::wstring id = std::to_wstring(log_.scripts.size());
@@ -414,8 +427,9 @@ class WebView final : public ComObject<ICoreWebView2_22> {
     return S_OK;
   }
   NOT_USED(PostWebMessageAsString(LPCWSTR))
-  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
-                                                   EventRegistrationToken* token) override {
+  HRESULT STDMETHODCALLTYPE
+  add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                         EventRegistrationToken* token) override {
     return messages_.add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override {
@@ -429,8 +443,9 @@ class WebView final : public ComObject<ICoreWebView2_22> {
   NOT_USED(GoForward())
   NOT_USED(GetDevToolsProtocolEventReceiver(LPCWSTR, IUnknown**))
   NOT_USED(Stop())
-  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
-                                                   EventRegistrationToken* token) override {
+  HRESULT STDMETHODCALLTYPE
+  add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                         EventRegistrationToken* token) override {
     return new_windows_.add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override {
@@ -445,15 +460,16 @@ class WebView final : public ComObject<ICoreWebView2_22> {
   NOT_USED(add_ContainsFullScreenElementChanged(IUnknown*, EventRegistrationToken*))
   NOT_USED(remove_ContainsFullScreenElementChanged(EventRegistrationToken))
   NOT_USED(get_ContainsFullScreenElement(BOOL*))
-  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
-                                                     EventRegistrationToken* token) override {
+  HRESULT STDMETHODCALLTYPE
+  add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                           EventRegistrationToken* token) override {
     return resources_.add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override {
     return resources_.remove(token);
   }
-  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(const LPCWSTR uri,
-                                                          const WebResourceContext context) override {
+  HRESULT STDMETHODCALLTYPE
+  AddWebResourceRequestedFilter(const LPCWSTR uri, const WebResourceContext context) override {
     if (uri == nullptr) return E_POINTER;
     log_.filters.push_back({uri, static_cast<int>(context), L"frame"});
     return S_OK;
@@ -464,16 +480,19 @@ class WebView final : public ComObject<ICoreWebView2_22> {
 #undef PELORYN_WV2_RESERVED
 #define PELORYN_WV2_RESERVED(n) NOT_USED(reserved_##n())
   PELORYN_WV2_RESERVED_61_TO_122
-  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR uri, WebResourceContext context,
-                                                                                RequestSourceKinds kinds) override {
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, WebResourceContext context, RequestSourceKinds kinds) override {
     if (uri == nullptr) return E_POINTER;
-    log_.filters.push_back({uri, static_cast<int>(context), std::to_wstring(static_cast<std::uint32_t>(kinds))});
+    log_.filters.push_back(
+        {uri, static_cast<int>(context), std::to_wstring(static_cast<std::uint32_t>(kinds))});
     return S_OK;
   }
-  NOT_USED(RemoveWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR, WebResourceContext, RequestSourceKinds))
+  NOT_USED(RemoveWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR, WebResourceContext,
+                                                                  RequestSourceKinds))
 
   // ---- the engine's side ----
-  HRESULT request(ICoreWebView2Environment*, LPCWSTR uri, ICoreWebView2WebResourceResponse** response) {
+  HRESULT request(ICoreWebView2Environment*, LPCWSTR uri,
+                  ICoreWebView2WebResourceResponse** response) {
     *response = nullptr;
     bool filtered = false;
     for (const auto& filter : log_.filters) filtered = filtered || glob_matches(filter.uri, uri);
@@ -586,7 +605,8 @@ class Controller final : public ComObject<ICoreWebView2Controller2> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(Color color) override {
-    if (color.a != 0 && color.a != 255) return E_INVALIDARG;  // the engine takes opaque or clear only
+    if (color.a != 0 && color.a != 255)
+      return E_INVALIDARG;  // the engine takes opaque or clear only
     color_ = color;
     return S_OK;
   }
@@ -601,7 +621,8 @@ class Controller final : public ComObject<ICoreWebView2Controller2> {
 
 }  // namespace
 
-ComPtr<ICoreWebView2Controller> make_controller(HWND parent, ViewLog& log, ComPtr<ICoreWebView2>& view) {
+ComPtr<ICoreWebView2Controller> make_controller(HWND parent, ViewLog& log,
+                                                ComPtr<ICoreWebView2>& view) {
   auto made = make_com_object<WebView, WebView>(log);
   view = static_cast<ICoreWebView2*>(made.Get());
   return make_com_object<ICoreWebView2Controller, Controller>(parent, std::move(made));
@@ -613,21 +634,28 @@ WebView& ours(ICoreWebView2* view) { return *static_cast<WebView*>(view); }
 
 }  // namespace
 
-HRESULT raise_resource_request(ICoreWebView2* view, ICoreWebView2Environment* environment, LPCWSTR uri,
-                               ICoreWebView2WebResourceResponse** response) {
+HRESULT raise_resource_request(ICoreWebView2* view, ICoreWebView2Environment* environment,
+                               LPCWSTR uri, ICoreWebView2WebResourceResponse** response) {
   return ours(view).request(environment, uri, response);
 }
-BOOL raise_navigation(ICoreWebView2* view, LPCWSTR uri, BOOL frame) { return ours(view).navigate(uri, frame); }
+BOOL raise_navigation(ICoreWebView2* view, LPCWSTR uri, BOOL frame) {
+  return ours(view).navigate(uri, frame);
+}
 BOOL raise_new_window(ICoreWebView2* view, LPCWSTR uri) { return ours(view).new_window(uri); }
-void raise_web_message(ICoreWebView2* view, LPCWSTR source, LPCWSTR json) { ours(view).message(source, json); }
-void raise_navigation_completed(ICoreWebView2* view, BOOL success) { ours(view).navigation_completed(success); }
+void raise_web_message(ICoreWebView2* view, LPCWSTR source, LPCWSTR json) {
+  ours(view).message(source, json);
+}
+void raise_navigation_completed(ICoreWebView2* view, BOOL success) {
+  ours(view).navigation_completed(success);
+}
 PermissionState raise_permission_request(ICoreWebView2* view, LPCWSTR uri, PermissionKind kind) {
   return ours(view).permission(uri, kind);
 }
 
 ComPtr<ICoreWebView2WebResourceResponse> make_response(IStream* content, int status, LPCWSTR reason,
                                                        LPCWSTR headers) {
-  return make_com_object<ICoreWebView2WebResourceResponse, Response>(content, status, reason, headers);
+  return make_com_object<ICoreWebView2WebResourceResponse, Response>(content, status, reason,
+                                                                     headers);
 }
 
 }  // namespace peloryn::shell::win32::wv2::stand_in

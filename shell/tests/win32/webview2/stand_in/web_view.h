@@ -24,11 +24,12 @@ struct ViewLog {
 };
 
 // Creates a controller whose view logs into `log`; `view` receives the view.
-ComPtr<ICoreWebView2Controller> make_controller(HWND parent, ViewLog& log, ComPtr<ICoreWebView2>& view);
+ComPtr<ICoreWebView2Controller> make_controller(HWND parent, ViewLog& log,
+                                                ComPtr<ICoreWebView2>& view);
 
 // The engine's side of the events, for the tests; `view` is one of make_controller's.
-HRESULT raise_resource_request(ICoreWebView2* view, ICoreWebView2Environment* environment, LPCWSTR uri,
-                               ICoreWebView2WebResourceResponse** response);
+HRESULT raise_resource_request(ICoreWebView2* view, ICoreWebView2Environment* environment,
+                               LPCWSTR uri, ICoreWebView2WebResourceResponse** response);
 BOOL raise_navigation(ICoreWebView2* view, LPCWSTR uri, BOOL frame);
 BOOL raise_new_window(ICoreWebView2* view, LPCWSTR uri);
 void raise_web_message(ICoreWebView2* view, LPCWSTR source, LPCWSTR json);

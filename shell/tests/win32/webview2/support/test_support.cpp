@@ -15,14 +15,16 @@ std::filesystem::path test_program_dir() {
   return std::filesystem::path(path).parent_path();
 }
 
-std::filesystem::path built_stand_in() { return test_program_dir() / L"stand_in" / L"EmbeddedBrowserWebView.dll"; }
+std::filesystem::path built_stand_in() {
+  return test_program_dir() / L"stand_in" / L"EmbeddedBrowserWebView.dll";
+}
 
 TempFolder::TempFolder() {
   static std::atomic<int> counter{0};
   std::wstring base(MAX_PATH + 1, L'\0');
   base.resize(GetTempPathW(static_cast<DWORD>(base.size()), base.data()));
-  path_ = std::filesystem::path(base) /
-          (L"peloryn wv2 " + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
+  path_ = std::filesystem::path(base) / (L"peloryn wv2 " + std::to_wstring(GetCurrentProcessId()) +
+                                         L"-" + std::to_wstring(++counter));
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);
 }
@@ -35,11 +37,13 @@ TempFolder::~TempFolder() {
 std::filesystem::path install_stand_in(const std::filesystem::path& runtime_folder) {
   const auto target = client_dll_in(runtime_folder);
   std::filesystem::create_directories(target.parent_path());
-  std::filesystem::copy_file(built_stand_in(), target, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(built_stand_in(), target,
+                             std::filesystem::copy_options::overwrite_existing);
   return target;
 }
 
-RuntimeRecord::RuntimeRecord(HKEY root, std::wstring subkey, REGSAM view, const std::wstring& folder)
+RuntimeRecord::RuntimeRecord(HKEY root, std::wstring subkey, REGSAM view,
+                             const std::wstring& folder)
     : root_(root), subkey_(std::move(subkey)), view_(view) {
   HKEY key = nullptr;
   RegCreateKeyExW(root_, subkey_.c_str(), 0, nullptr, 0, KEY_WRITE | view_, nullptr, &key, nullptr);
@@ -63,7 +67,8 @@ ScopedVariable::~ScopedVariable() {
 bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
   const auto end = std::chrono::steady_clock::now() + deadline;
   while (!done()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
     if (left.count() <= 0) return done();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
     MSG message;

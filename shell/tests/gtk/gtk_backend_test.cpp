@@ -2,11 +2,14 @@
 // daemon (scripts/test.d/70-gtk.sh): real GTK windows, WebKit pages served
 // from the asset scheme, the bridge, and the desktop services.
 
+// clang-format off
+// GoogleTest before Xlib, whose None and Bool macros would take its names.
+#include <gtest/gtest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
-#include <gtest/gtest.h>
 #undef Status  // Xlib's macro would take the result type's name
+// clang-format on
 
 #include <unistd.h>
 

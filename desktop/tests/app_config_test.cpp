@@ -2,14 +2,13 @@
 // policy, the page capability and its address scope, and what
 // build_app_context hands the shell.
 
-#include "config/app_config.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "config/app_config.h"
 #include "config/assets.h"
 #include "service_client/service_client.h"
 

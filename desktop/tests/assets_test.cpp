@@ -2,8 +2,6 @@
 // to, how keys are matched, what a broken stream gives, the content types,
 // the script hashes, and the sound files' own headers.
 
-#include "config/assets.h"
-
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "config/asset_table.h"
+#include "config/assets.h"
 
 namespace peloryn {
 namespace {

@@ -10,7 +10,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
 #include "process_env.h"
 #include "temp_folder.h"
 

@@ -2,11 +2,12 @@
 // them, on the headless backend with the real service client against a
 // local server.
 
+#include "commands/commands.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
-#include "commands/commands.h"
 #include "settings_model/settings_file.h"
 
 namespace peloryn {

@@ -1,7 +1,5 @@
 // Where the widget window goes at start, on the headless backend's monitors.
 
-#include "widget_window/place_widget.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include "config/app_config.h"
 #include "peloryn/shell/headless.h"
 #include "settings_model/settings_model.h"
+#include "widget_window/place_widget.h"
 
 namespace peloryn {
 namespace {

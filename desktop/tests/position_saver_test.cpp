@@ -1,18 +1,18 @@
 // The position saver: its polling loop on a simulated clock, and the real
 // saver thread's body on the headless shell.
 
-#include "widget_window/position_saver.h"
-
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <deque>
 #include <fstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "app_state/app_state.h"
 #include "peloryn/shell/headless.h"
 #include "settings_model/settings_file.h"
+#include "widget_window/position_saver.h"
 
 namespace peloryn {
 namespace {

@@ -4,8 +4,6 @@
 
 #include "reminders/reminders.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +14,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app_state/app_state.h"
 #include "peloryn/shell/backend_support.h"

@@ -1,10 +1,6 @@
 // settings.json in a real temporary folder: reading in its failure cases
 // and the write through settings.json.tmp and one replace.
 
-#include "settings_model/settings_file.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +8,10 @@
 #include <set>
 #include <thread>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "settings_model/settings_file.h"
 #include "held_open.h"
 #include "peloryn/shell/platform.h"
 #include "write_failure.h"

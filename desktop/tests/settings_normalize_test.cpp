@@ -1,8 +1,8 @@
 // Normalisation: every field into its allowed set, in a fixed order.
 
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "settings_model/settings_model.h"
 

@@ -1,9 +1,9 @@
 // The reading rules of Settings and City, for JSON values and JSON text.
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "settings_model/settings_model.h"
 

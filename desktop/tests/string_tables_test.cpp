@@ -1,10 +1,6 @@
 // The native string tables: the embedded bytes, the build-once map and the
 // lookup, fallback and placeholder rules.
 
-#include "string_tables/string_tables.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -14,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "string_tables/string_tables.h"
 #include "string_tables/translation_map.h"
 #include "string_tables/translation_sources.h"
 

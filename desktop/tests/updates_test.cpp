@@ -3,14 +3,14 @@
 
 #include "updates/updates.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app_state/app_state.h"
 #include "peloryn/shell/backend_support.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app_state/app_state.h"
-#include "peloryn/shell/headless.h"
 #include "widget_backdrop/backdrop.h"
+#include "peloryn/shell/headless.h"
 
 namespace peloryn {
 namespace {

@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-
 #include "process_env.h"
 
 namespace peloryn::shell {

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-
 #include "peloryn/shell/fatal.h"
 namespace peloryn {
 // Appends one record to crash.log in log_dir, then calls the previous hook.

@@ -8,6 +8,7 @@
 #include "app/crash_log.h"
 #include "app_state/app_state.h"
 #include "app_state/events.h"
+#include "widget_backdrop/backdrop.h"
 #include "peloryn/shell/app.h"
 #include "peloryn/shell/fatal.h"
 #include "reminders/reminders.h"
@@ -18,7 +19,6 @@
 #include "settings_window/settings_window.h"
 #include "tray/tray.h"
 #include "updates/updates.h"
-#include "widget_backdrop/backdrop.h"
 #include "widget_window/place_widget.h"
 #include "widget_window/widget_fit.h"
 

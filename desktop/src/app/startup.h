@@ -1,10 +1,9 @@
 #pragma once
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
 #include "peloryn/shell/builder.h"
+#include <functional>
 #include "peloryn/shell/commands.h"
 #include "peloryn/shell/context.h"
 namespace peloryn {

@@ -1,7 +1,8 @@
 #include "app_state/events.h"
 
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "peloryn/shell/app.h"
 

@@ -6,12 +6,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <variant>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "peloryn/shell/facilities.h"
 #include "settings_model/settings_model.h"

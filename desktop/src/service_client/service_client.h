@@ -7,14 +7,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "app_state/checked_texts.h"
+#include <nlohmann/json.hpp>
+
 #include "config/app_config.h"
+#include "app_state/checked_texts.h"
 #include "peloryn/result.h"
 #include "peloryn/shell/types.h"
 #include "settings_model/settings_model.h"

@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "app_state/app_state.h"
+#include "widget_backdrop/backdrop.h"
 #include "peloryn/shell/app.h"
 #include "service_client/refresh.h"
 #include "service_client/service_client.h"
 #include "settings_apply/sync_autostart.h"
 #include "settings_model/settings_file.h"
-#include "widget_backdrop/backdrop.h"
 
 namespace peloryn {
 

@@ -6,10 +6,11 @@
 // their kind, so a deeply nested input costs no stack and little memory.
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "peloryn/result.h"
 

@@ -1,8 +1,9 @@
 #include "settings_window/settings_window.h"
 
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app_state/app_state.h"
 #include "config/app_config.h"

@@ -1,12 +1,11 @@
 // The saver thread on the real clock, writing AppState's settings.
 
-#include "widget_window/position_saver.h"
-
 #include <thread>
 
 #include "app_state/app_state.h"
 #include "peloryn/shell/app.h"
 #include "settings_model/settings_file.h"
+#include "widget_window/position_saver.h"
 
 namespace peloryn {
 

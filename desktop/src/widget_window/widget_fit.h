@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
-
 #include "settings_model/settings_model.h"
 namespace peloryn::shell {
 class App;

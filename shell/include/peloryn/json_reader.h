@@ -12,9 +12,10 @@
 #include <cstddef>
 #include <exception>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "peloryn/result.h"
 

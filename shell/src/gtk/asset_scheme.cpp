@@ -1,9 +1,9 @@
 #include "asset_scheme.h"
 
-#include <libsoup/soup.h>
-
 #include <memory>
 #include <optional>
+
+#include <libsoup/soup.h>
 
 namespace peloryn::shell::gtk {
 

@@ -3,10 +3,10 @@
 // from the application's asset lookup, with the content security policy as
 // a response header.
 
-#include <webkit2/webkit2.h>
-
 #include <string>
 #include <string_view>
+
+#include <webkit2/webkit2.h>
 
 #include "peloryn/shell/context.h"
 

@@ -4,13 +4,13 @@
 // menu here starts with one item of this backend, named by the icon's
 // tooltip, that tells the icon handler a left-button release happened.
 
-#include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
-
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
 
 #include "main_thread.h"
 #include "peloryn/shell/tray.h"

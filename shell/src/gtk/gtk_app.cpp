@@ -1,9 +1,9 @@
 #include "gtk_app.h"
 
-#include <gtk/gtk.h>
-
 #include <cstdlib>
 #include <cstring>
+
+#include <gtk/gtk.h>
 
 #include "asset_scheme.h"
 #include "autostart.h"

@@ -2,8 +2,6 @@
 // The application on the Linux desktop: GTK 3 windows hosting WebKitGTK
 // views, the GLib main loop on the main thread, and the desktop services.
 
-#include <webkit2/webkit2.h>
-
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -11,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include <webkit2/webkit2.h>
+
 #include "desktop_tray.h"
 #include "main_thread.h"
 #include "page_reply.h"
+#include "pending_replies.h"
 #include "peloryn/shell/app.h"
 #include "peloryn/shell/builder.h"
 #include "peloryn/shell/task_pool.h"
-#include "pending_replies.h"
 #include "single_instance.h"
 #include "web_window.h"
 

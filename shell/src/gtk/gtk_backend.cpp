@@ -1,8 +1,8 @@
 #include "gtk_backend.h"
 
-#include <gtk/gtk.h>
-
 #include <cstdlib>
+
+#include <gtk/gtk.h>
 
 #include "gtk_app.h"
 #include "peloryn/shell/backend_support.h"

@@ -1,8 +1,8 @@
 #include "main_thread.h"
 
-#include <glib.h>
-
 #include <memory>
+
+#include <glib.h>
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>

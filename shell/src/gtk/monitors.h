@@ -1,10 +1,10 @@
 #pragma once
 // Monitors as GDK sees them, in physical pixels. Main thread only.
 
-#include <gtk/gtk.h>
-
 #include <optional>
 #include <vector>
+
+#include <gtk/gtk.h>
 
 #include "peloryn/shell/types.h"
 

@@ -1,8 +1,8 @@
 #include "opener.h"
 
-#include <gio/gio.h>
-
 #include <string>
+
+#include <gio/gio.h>
 
 namespace peloryn::shell::gtk {
 

@@ -5,11 +5,11 @@
 // it (PendingReplies keeps it there), and anything else is a broken
 // invariant that ends the program before the engine's heap is harmed.
 
-#include <webkit2/webkit2.h>
-
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <webkit2/webkit2.h>
 
 #include "peloryn/shell/fatal.h"
 

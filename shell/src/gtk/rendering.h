@@ -6,11 +6,11 @@
 // the CPU instead, which is what the software rasteriser does anyway, at a
 // small part of the cost.
 
-#include <webkit2/webkit2.h>
-
 #include <filesystem>
 #include <optional>
 #include <string_view>
+
+#include <webkit2/webkit2.h>
 
 namespace peloryn::shell::gtk {
 

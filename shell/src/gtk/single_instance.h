@@ -3,12 +3,12 @@
 // the session bus; a later one hands its command line and working directory
 // to it and ends.
 
-#include <gio/gio.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gio/gio.h>
 
 #include "peloryn/result.h"
 

@@ -3,12 +3,12 @@
 // thread; they run on the main thread, which also delivers the window's
 // events.
 
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include "main_thread.h"
 #include "peloryn/shell/window.h"

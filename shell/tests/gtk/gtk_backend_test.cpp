@@ -2,26 +2,24 @@
 // daemon (scripts/test.d/70-gtk.sh): real GTK windows, WebKit pages served
 // from the asset scheme, the bridge, and the desktop services.
 
-// clang-format off
-// GoogleTest before Xlib, whose None and Bool macros would take its names.
 #include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #undef Status  // Xlib's macro would take the result type's name
-// clang-format on
-
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string_view>
-#include <thread>
+
+#include <unistd.h>
 
 #include "ascii_json.h"
 #include "asset_scheme.h"

@@ -5,9 +5,10 @@
 
 #include <chrono>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "gtk_app.h"
 #include "peloryn/shell/app.h"

@@ -5,9 +5,10 @@
 
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "peloryn/result.h"
 #include "peloryn/shell/app.h"

@@ -1,11 +1,12 @@
 #pragma once
 // Owning references to COM objects and WinRT strings.
 
-#include <windows.h>
-#include <winstring.h>
-
 #include <string_view>
 #include <utility>
+
+#include <windows.h>
+
+#include <winstring.h>
 
 namespace peloryn::shell::win32 {
 

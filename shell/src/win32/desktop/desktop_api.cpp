@@ -1,9 +1,10 @@
 // The seam first: windows.h would turn its names into macros.
 #include "desktop/desktop_api.h"
 
+#include <windows.h>
+
 #include <commctrl.h>
 #include <dwmapi.h>
-#include <windows.h>
 
 #include <mutex>
 #include <string>

@@ -1,11 +1,11 @@
 #pragma once
 // Icons of the program's RGBA pictures.
 
-#include <windows.h>
-
 #include <filesystem>
 #include <memory>
 #include <type_traits>
+
+#include <windows.h>
 
 #include "peloryn/result.h"
 #include "peloryn/shell/types.h"

@@ -4,14 +4,14 @@
 // it was posted, also inside modal loops (a menu, a window drag), carried by
 // a message-only window of that thread.
 
-#include <windows.h>
-
 #include <deque>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
 #include <type_traits>
+
+#include <windows.h>
 
 #include "peloryn/result.h"
 

@@ -2,10 +2,10 @@
 // Monitors as Win32 sees them: work areas in physical pixels (the process
 // is DPI aware), scale from the monitor's effective DPI.
 
-#include <windows.h>
-
 #include <optional>
 #include <vector>
+
+#include <windows.h>
 
 #include "peloryn/shell/types.h"
 

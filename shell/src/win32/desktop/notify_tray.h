@@ -3,12 +3,12 @@
 // popup menus, served by a hidden window of the main thread that also hears
 // the shell's "TaskbarCreated" broadcast and adds the icons again.
 
-#include <windows.h>
-
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <windows.h>
 
 #include "desktop/icon.h"
 #include "desktop/main_thread.h"

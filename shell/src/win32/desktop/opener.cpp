@@ -1,8 +1,9 @@
 #include "desktop/opener.h"
 
+#include <windows.h>
+
 #include <objbase.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <string>
 

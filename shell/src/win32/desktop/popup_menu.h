@@ -2,13 +2,13 @@
 // The tray's popup menus: the shell's menu entries as a Win32 popup menu,
 // each item with a command number that maps back to the entry's id.
 
-#include <windows.h>
-
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 #include "peloryn/result.h"
 #include "peloryn/shell/tray.h"

@@ -1,7 +1,8 @@
 #include "desktop/process.h"
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include "desktop/text.h"
 

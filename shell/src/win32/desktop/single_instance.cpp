@@ -1,8 +1,9 @@
 #include "desktop/single_instance.h"
 
 #include <chrono>
-#include <nlohmann/json.hpp>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "desktop/text.h"
 #include "desktop/window_classes.h"

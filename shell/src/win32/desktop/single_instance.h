@@ -5,13 +5,13 @@
 // foreground, hands it the command line and working directory
 // (WM_COPYDATA) and ends.
 
-#include <windows.h>
-
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 #include "peloryn/result.h"
 

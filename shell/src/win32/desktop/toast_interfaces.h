@@ -4,9 +4,10 @@
 // order (no SDK header declares them for this compiler). Methods that are
 // never called keep their slot with untyped pointers.
 
+#include <windows.h>
+
 #include <inspectable.h>
 #include <roapi.h>
-#include <windows.h>
 #include <winstring.h>
 
 namespace peloryn::shell::win32::toast {

@@ -7,12 +7,13 @@
 // drops) to the window's call handler, which answers it. All of it on the
 // main thread.
 
-#include <windows.h>
-
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include <windows.h>
+
+#include <nlohmann/json.hpp>
 
 #include "peloryn/result.h"
 #include "peloryn/shell/app.h"

@@ -3,12 +3,12 @@
 // called from any thread; they run on the main thread, whose message loop
 // also delivers the window's events.
 
-#include <windows.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 #include "desktop/main_thread.h"
 #include "desktop/web_content.h"

@@ -2,14 +2,14 @@
 // The application on Windows: Win32 windows with web content from a host,
 // the message loop on the main thread, and the desktop services.
 
-#include <objbase.h>
-
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <objbase.h>
 
 #include "desktop/icon.h"
 #include "desktop/main_thread.h"

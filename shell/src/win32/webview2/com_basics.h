@@ -4,11 +4,12 @@
 // and the event token, and a QueryInterface that reads an interface's own
 // identifier.
 
-#include <eventtoken.h>
+#include <windows.h>
 #include <objidl.h>
 #include <unknwn.h>
-#include <windows.h>
 #include <wrl/client.h>
+
+#include <eventtoken.h>
 
 #include <cstdint>
 #include <type_traits>

@@ -2,8 +2,6 @@
 // found through the browser-folder variable, plays the engine for a Win32
 // application whose content host is the program's own.
 
-#include "app/web_view_content.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app/web_view_content.h"
 #include "desktop/win32_app.h"
 #include "peloryn/shell/backend_support.h"
 #include "support/test_support.h"

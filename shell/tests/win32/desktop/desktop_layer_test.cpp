@@ -4,12 +4,13 @@
 // minimising by its subclass, and owned anew on "TaskbarCreated".
 
 // The seam's headers first: windows.h makes macros of their names.
+#include "desktop_layer/backdrop.h"
+#include "desktop_layer/win32_api.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "desktop_layer/backdrop.h"
-#include "desktop_layer/win32_api.h"
 #include "harness.h"
 
 namespace peloryn::shell::win32::test {

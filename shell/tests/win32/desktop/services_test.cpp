@@ -2,7 +2,6 @@
 // page bridge's shell operations.
 
 #include <gtest/gtest.h>
-#include <shellapi.h>
 
 #include <fstream>
 #include <sstream>
@@ -11,6 +10,8 @@
 #include "desktop/run_key.h"
 #include "desktop/text.h"
 #include "harness.h"
+
+#include <shellapi.h>
 
 namespace peloryn::shell::win32::test {
 namespace {

@@ -1,7 +1,6 @@
 // Toasts through the activatable classes of the prefix (the stand-in DLL
 // registered by the test), and the tray balloon when they can't be had.
 
-#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +9,8 @@
 #include "desktop/text.h"
 #include "desktop/toast_interfaces.h"
 #include "harness.h"
+
+#include <commctrl.h>
 
 namespace peloryn::shell::win32::test {
 namespace {

@@ -3,13 +3,14 @@
 // replaced, the icon removed and added again for a new taskbar.
 
 #include <gtest/gtest.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <optional>
 
 #include "desktop/popup_menu.h"
 #include "harness.h"
+
+#include <shellapi.h>
 
 namespace peloryn::shell::win32::test {
 namespace {

@@ -1,10 +1,9 @@
 // The program's own COM objects: one reference when made, gone with the
 // last, and QueryInterface answering exactly their interfaces.
 
-#include "webview2/com_object.h"
-
 #include <gtest/gtest.h>
 
+#include "webview2/com_object.h"
 #include "webview2/environment_options.h"
 
 namespace peloryn::shell::win32::wv2 {

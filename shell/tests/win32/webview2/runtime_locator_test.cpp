@@ -1,8 +1,6 @@
 // Finding the runtime as a real one is recorded in the registry of the test
 // prefix, named by the environment, or placed beside the program.
 
-#include "webview2/runtime_locator.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "webview2/runtime_locator.h"
 #include "webview2/text.h"
 
 namespace peloryn::shell::win32::wv2 {

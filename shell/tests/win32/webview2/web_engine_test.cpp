@@ -2,8 +2,6 @@
 // would be: what the runtime is given, and what the program answers when
 // there is no runtime or the runtime refuses.
 
-#include "webview2/web_engine.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,6 +13,7 @@
 #include "webview2/environment_variable.h"
 #include "webview2/startup_failure.h"
 #include "webview2/text.h"
+#include "webview2/web_engine.h"
 
 namespace peloryn::shell::win32::wv2 {
 namespace {

@@ -2,8 +2,6 @@
 // sits, how it looks, which engine extras stay off, the page it opens and
 // the load it reports.
 
-#include "webview2/web_view_host.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +11,7 @@
 #include "webview2/com_apartment.h"
 #include "webview2/text.h"
 #include "webview2/web_engine.h"
+#include "webview2/web_view_host.h"
 
 namespace peloryn::shell::win32::wv2 {
 namespace {

@@ -5,14 +5,14 @@
 //   helper move <window> <x> <y>           moves another process's window
 //       (hexadecimal handle) and ends with 0.
 
-#include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "desktop/win32_backend.h"
 #include "peloryn/shell/builder.h"
+
+#include <windows.h>
 
 namespace {
 

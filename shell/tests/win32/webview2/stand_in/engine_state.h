@@ -8,8 +8,8 @@
 #include <string>
 
 #include "dispatcher.h"
-#include "stand_in/stand_in_engine.h"
 #include "web_view.h"
+#include "stand_in/stand_in_engine.h"
 
 namespace peloryn::shell::win32::wv2::stand_in {
 

@@ -1,8 +1,9 @@
 #include "web_view.h"
 
 #include <map>
-#include <nlohmann/json.hpp>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "webview2/com_object.h"
 #include "webview2/text.h"

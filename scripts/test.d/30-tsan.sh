@@ -13,7 +13,7 @@ cmake --preset tsan -DPELORYN_BASE_URL="http://127.0.0.1:$port" >/dev/null
 cmake --build --preset tsan -j"$jobs"
 cmake --build --preset tsan --target string_tables_tsan_test -j"$jobs"
 built=$SECONDS
-export TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}"
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$root/desktop/tests/tsan.supp ${TSAN_OPTIONS:-}"
 # GCC 12's ThreadSanitizer cannot map its shadow memory under the high
 # address-space randomisation of some newer kernels; the tests run with
 # randomisation off there (setarch's setting is inherited by the children).

@@ -9,7 +9,10 @@ jobs=${PELORYN_JOBS:-$(nproc)}
 started=$SECONDS
 cd "$root"
 cmake --preset asan-ubsan -DPELORYN_BASE_URL="http://127.0.0.1:$port" >/dev/null
-cmake --build --preset asan-ubsan -j"$jobs"
+# Only the suite's programs (each test is named after its program): the
+# desktop backend and the program itself are not part of it.
+mapfile -t tests < <(ctest --preset asan-ubsan -N | awk '/Test +#/ { print $3 }')
+cmake --build --preset asan-ubsan -j"$jobs" --target "${tests[@]}"
 built=$SECONDS
 ctest --preset asan-ubsan -j"$jobs"
 echo "ASan+UBSan stage: $((SECONDS - started)) s (build $((built - started)) s, tests $((SECONDS - built)) s)"

@@ -1,6 +1,6 @@
 #include "page_bridge_script.h"
 
-#include <nlohmann/json.hpp>
+#include "peloryn/shell/script_text.h"
 
 #include "page_origin.h"
 
@@ -71,18 +71,6 @@ constexpr std::string_view BRIDGE_BODY = R"JS(
   Object.defineProperty(globalThis, '__PELORYN__',
     { value: bridge, writable: false, configurable: false, enumerable: false });
 )JS";
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
-
-std::string js_string(std::string_view text) {
-  return nlohmann::json(std::string(text))
-      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 }  // namespace
 

@@ -1,68 +1,117 @@
 // The settings page's city_index round trip through the real program (the
 // desktop backend, the page bridge, the command and its cache) with the
 // local service's real index, against a plain JSON.parse of the same rows
-// in the same page. The goal is 1.5 times the parse; measured here it is
-// about 1.8 to 2.3, because carrying the 0.7 MB answer through WebKit's
-// script-message reply costs 2.5 to 4 ms whatever the program does. The
-// bound of 3 keeps the text path: the old copy into a wrapper object and
-// its second serialisation cost 7.4 times the parse.
-// Batches of calls are timed (the engine's clock is coarse), pairs of
+// in the same page, and against the engine's own floor: a bare WebKitGTK
+// view whose message handler answers the same text at once, as the
+// program's bridge carries it, read by the page as the bridge reads it.
+// The goal of 1.5 times the parse lies below that floor here: carrying the
+// 0.7 MB answer through WebKit's script-message reply costs about as much
+// as parsing it, whatever the program does. The bounds keep what the
+// program adds small: at most 3 times the parse, and at most 1.25 times
+// the floor plus a millisecond (the old copy into a wrapper object and its
+// second serialisation cost 7.4 times the parse).
+// Batches of calls are timed (the engine's clock is coarse), the programs'
 // batches interleaved, the medians compared; a noisy machine gets up to
 // three attempts.
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 
-import { pageHandles, startProgram } from './program.mjs';
+import { buildDir, pageHandles, startProgram } from './program.mjs';
+import { root } from './session.mjs';
 
 const LIMIT = 3;
+const FLOOR_FACTOR = 1.25;
+const FLOOR_SLACK_MS = 1;
 const ROWS = 7281;
+const BATCH = 8;
+const PAIRS = 9;
 
 let program;
+let bare;
+let scratch;
+
+const stop = async (run) => {
+  if (!run) return;
+  await run.driver.close();
+  await run.session.stop();
+};
+
+after(async () => {
+  await stop(program);
+  await stop(bare);
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// The mean time of one call over a batch, in the page.
+const TIME_BATCH = (call) => `
+  const [batch] = arguments;
+  const start = performance.now();
+  let kept = 0;
+  for (let i = 0; i < batch; i += 1) kept += (${call}).length;
+  if (kept !== ${ROWS} * batch) throw new Error('rows were lost');
+  return (performance.now() - start) / batch;`;
+
+const PROGRAM_CALL = `await __PELORYN__.invoke('city_index', { lang: 'en' })`;
+const PLAIN_PARSE = 'JSON.parse(globalThis.cityIndexText)';
+// As the program's bridge script sends a call and reads its answer.
+const ECHO_CALL = `await window.webkit.messageHandlers.echo
+  .postMessage(JSON.stringify({ command: 'city_index', args: { lang: 'en' } }))
+  .then((reply) => {
+    if (reply.charCodeAt(0) === 0x65) throw reply.slice(1);
+    return JSON.parse(reply.slice(1));
+  })`;
 
 before(async () => {
   program = await startProgram();
-});
-
-after(async () => {
-  if (program) {
-    await program.driver.close();
-    await program.session.stop();
-  }
-});
-
-const MEASURE = `
-  const [batch, pairs] = arguments;
-  const invoke = (lang) => __PELORYN__.invoke('city_index', { lang });
-  const rows = await invoke('en');  // the index is in the cache from here on
-  const text = JSON.stringify(rows);
-  const round = [];
-  const plain = [];
-  const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
-  for (let pair = 0; pair < pairs; pair += 1) {
-    let start = performance.now();
-    for (let i = 0; i < batch; i += 1) await invoke('en');
-    round.push((performance.now() - start) / batch);
-    start = performance.now();
-    let kept = 0;
-    for (let i = 0; i < batch; i += 1) kept += JSON.parse(text).length;
-    plain.push((performance.now() - start) / batch);
-    if (kept !== rows.length * batch) throw new Error('the parse lost rows');
-  }
-  return { rows: rows.length, first: rows[0], round: median(round), plain: median(plain) };`;
-
-test('the city index reaches the settings page within 3 times a plain parse of its rows', async () => {
   const handles = await pageHandles(program.driver, 2);
   await program.driver.switchTo(handles.setup);
+  // The first call fills the cache; from here on the index comes from there.
+  const text = await program.driver.run(`
+    const rows = await __PELORYN__.invoke('city_index', { lang: 'en' });
+    globalThis.cityIndexText = JSON.stringify(rows);
+    return globalThis.cityIndexText;`);
+  scratch = mkdtempSync(path.join(os.tmpdir(), 'peloryn-bench-'));
+  const answer = path.join(scratch, 'cities-en.json');
+  writeFileSync(answer, text);
+  bare = await startProgram({
+    binary: path.join(buildDir, 'shell/bare_webview'),
+    args: [`--echo=${answer}`, path.join(root, 'src'), scratch],
+  });
+  const [handle] = await bare.driver.windows();
+  await bare.driver.switchTo(handle);
+  await bare.driver.run('globalThis.cityIndexText = arguments[0];', text);
+});
+
+test('the city index reaches the settings page near the engine\'s floor', async () => {
   let last;
   for (let attempt = 1; attempt <= 3; attempt += 1) {
-    last = await program.driver.run(MEASURE, 8, 9);
-    assert.equal(last.rows, ROWS, 'the real index of the local service');
-    assert.equal(last.first.length, 7);
+    const round = [];
+    const plain = [];
+    const floor = [];
+    const barePlain = [];
+    for (let pair = 0; pair < PAIRS; pair += 1) {
+      round.push(await program.driver.run(TIME_BATCH(PROGRAM_CALL), BATCH));
+      plain.push(await program.driver.run(TIME_BATCH(PLAIN_PARSE), BATCH));
+      floor.push(await bare.driver.run(TIME_BATCH(ECHO_CALL), BATCH));
+      barePlain.push(await bare.driver.run(TIME_BATCH(PLAIN_PARSE), BATCH));
+    }
+    last = {
+      round: median(round), plain: median(plain), floor: median(floor), barePlain: median(barePlain),
+    };
     const ratio = last.round / last.plain;
+    const bound = last.floor * FLOOR_FACTOR + FLOOR_SLACK_MS;
     console.log(`attempt ${attempt}: city_index round trip ${last.round.toFixed(2)} ms, ` +
-      `plain JSON.parse ${last.plain.toFixed(2)} ms, ratio ${ratio.toFixed(2)} (limit ${LIMIT})`);
-    if (ratio <= LIMIT) return;
+      `plain JSON.parse ${last.plain.toFixed(2)} ms (ratio ${ratio.toFixed(2)}, limit ${LIMIT}), ` +
+      `the engine's floor ${last.floor.toFixed(2)} ms against its parse ${last.barePlain.toFixed(2)} ms ` +
+      `(ratio ${(last.floor / last.barePlain).toFixed(2)}; ` +
+      `limit for the program ${bound.toFixed(2)} ms)`);
+    if (ratio <= LIMIT && last.round <= bound) return;
   }
-  assert.fail(`the round trip stayed above ${LIMIT} times the plain parse: ${JSON.stringify(last)}`);
+  assert.fail(`the round trip stayed above its bounds: ${JSON.stringify(last)}`);
 });

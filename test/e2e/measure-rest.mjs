@@ -1,9 +1,11 @@
 // The cost of the widget at rest: CPU time and wake-ups of the program's
 // whole process tree (UI, web and network processes) plus its X server,
 // against a bare WebKitGTK window of the same size and visual showing a
-// static page, in interleaved pairs, each window on an X server of its own.
+// static page, and the same bare window with one text of that page changed
+// each second (what anything that shows seconds costs at the least), in
+// interleaved rounds, each window on an X server of its own.
 // Run by scripts/measure-rest.sh inside a session bus.
-//   node test/e2e/measure-rest.mjs <build folder> [pairs] [rest seconds] [settle seconds]
+//   node test/e2e/measure-rest.mjs <build folder> [rounds] [rest seconds] [settle seconds]
 
 import { spawn } from 'node:child_process';
 import {
@@ -14,7 +16,7 @@ import path from 'node:path';
 import { Session, processTree, root, run, sleep, until } from './session.mjs';
 
 const buildDir = path.resolve(process.argv[2] ?? path.join(root, 'build'));
-const pairs = Number(process.argv[3] ?? 3);
+const rounds = Number(process.argv[3] ?? 3);
 const REST_S = Number(process.argv[4] ?? 60);
 const SETTLE_S = Number(process.argv[5] ?? 20);
 const servicePort = Number(readFileSync(path.join(root, 'scripts/service-port'), 'utf8').trim());
@@ -135,6 +137,8 @@ function staticFrontEnd(folder) {
   if (!page.includes('static.js')) throw new Error('the widget page no longer loads js/widget.js');
   writeFileSync(path.join(folder, 'static.html'), page);
   copyFileSync(path.join(root, 'test/e2e/static-widget.js'), path.join(folder, 'static.js'));
+  writeFileSync(path.join(folder, 'ticking.html'), page.replace('static.js', 'ticking.js'));
+  copyFileSync(path.join(root, 'test/e2e/ticking-widget.js'), path.join(folder, 'ticking.js'));
 }
 
 const stats = (values) => {
@@ -161,17 +165,22 @@ try {
   const answers = path.join(services.work, 'answers');
   mkdirSync(answers, { recursive: true });
 
-  const results = { program: [], bare: [] };
-  for (let i = 0; i < pairs; i += 1) {
+  // The bare windows: the static page, and the same page with one text
+  // changed each second, the floor of anything that shows seconds.
+  const results = { program: [], bare: [], ticking: [] };
+  const bareView = (name, page, size) => measureOnce(name, path.join(buildDir, 'shell/bare_webview'), [
+    `--page=${page}`, `--size=${size}`, '--transparent', frontEnd, answers,
+  ], 'Bare web view');
+  const line = (r) => `${r.name}: ${r.size}, ${r.processes} processes, tree ${r.treePct.toFixed(2)} % + X ${r.xPct.toFixed(2)} % = ${r.totalPct.toFixed(2)} %, wake-ups/s tree ${r.treeWakeups.toFixed(0)} X ${r.xWakeups.toFixed(0)}`;
+  for (let i = 0; i < rounds; i += 1) {
     const program = await measureOnce('peloryn', path.join(buildDir, 'desktop/peloryn'), [], 'Peloryn',
       seeded, showedTimes);
-    const bare = await measureOnce('bare web view', path.join(buildDir, 'shell/bare_webview'), [
-      '--page=static.html', `--size=${program.size}`, '--transparent', frontEnd, answers,
-    ], 'Bare web view');
+    const bare = await bareView('static bare view', 'static.html', program.size);
+    const ticking = await bareView('ticking bare view', 'ticking.html', program.size);
     results.program.push(program);
     results.bare.push(bare);
-    const line = (r) => `${r.name}: ${r.size}, ${r.processes} processes, tree ${r.treePct.toFixed(2)} % + X ${r.xPct.toFixed(2)} % = ${r.totalPct.toFixed(2)} %, wake-ups/s tree ${r.treeWakeups.toFixed(0)} X ${r.xWakeups.toFixed(0)}`;
-    console.log(`pair ${i + 1}: ${line(program)} | ${line(bare)}`);
+    results.ticking.push(ticking);
+    console.log(`round ${i + 1}:\n  ${line(program)}\n  ${line(bare)}\n  ${line(ticking)}`);
   }
 
   const columns = [
@@ -179,14 +188,17 @@ try {
     ['tree wake/s', 'treeWakeups', 0], ['X wake/s', 'xWakeups', 0],
   ];
   const cell = (s, digits) => `${s.min.toFixed(digits)}/${s.median.toFixed(digits)}/${s.max.toFixed(digits)}`;
-  console.log(`\n${pairs} interleaved pairs, ${REST_S} s of rest after ${SETTLE_S} s; min/median/max; % of one core`);
-  console.log(`${'window'.padEnd(16)}${columns.map(([title]) => title.padStart(22)).join('')}`);
-  for (const [label, list] of [['peloryn', results.program], ['static bare view', results.bare]]) {
-    console.log(`${label.padEnd(16)}${columns.map(([, key, digits]) => cell(stats(list.map((r) => r[key])), digits).padStart(22)).join('')}`);
+  console.log(`\n${rounds} interleaved rounds, ${REST_S} s of rest after ${SETTLE_S} s; min/median/max; % of one core`);
+  console.log(`${'window'.padEnd(18)}${columns.map(([title]) => title.padStart(22)).join('')}`);
+  const rows = [['peloryn', results.program], ['static bare view', results.bare], ['ticking bare view', results.ticking]];
+  for (const [label, list] of rows) {
+    console.log(`${label.padEnd(18)}${columns.map(([, key, digits]) => cell(stats(list.map((r) => r[key])), digits).padStart(22)).join('')}`);
   }
   const program = stats(results.program.map((r) => r.totalPct)).median;
   const bare = stats(results.bare.map((r) => r.totalPct)).median;
+  const ticking = stats(results.ticking.map((r) => r.totalPct)).median;
   console.log(`median tree+X: ${program.toFixed(2)} % against ${bare.toFixed(2)} %, ratio ${(program / bare).toFixed(2)}`);
+  console.log(`one text changed each second: ${ticking.toFixed(2)} %, ratio ${(ticking / bare).toFixed(2)} to the static view`);
   console.log('goal: tree+X at most 2 % of one core, and at most 1.5 times the static bare view');
 } finally {
   await services.stop();

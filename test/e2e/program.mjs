@@ -118,23 +118,27 @@ export class ProgramRun {
 
 // Starts the service, the notification daemon and the program; answers
 // { session, driver, driverProcess, pid }. The caller stops the session.
-export async function startProgram() {
-  if (!existsSync(program)) throw new Error(`${program} is not built`);
+// Another browser binary with its arguments runs under the same driver
+// without the services.
+export async function startProgram({ binary = program, args = [] } = {}) {
+  if (!existsSync(binary)) throw new Error(`${binary} is not built`);
   const session = new Session();
   try {
-    await session.startService(servicePort);
-    await session.startDunst();
+    if (binary === program) {
+      await session.startService(servicePort);
+      await session.startDunst();
+    }
     const driverPort = await freePort();
     const driverProcess = session.start('WebKitWebDriver', [`--port=${driverPort}`],
       { ...session.env, PELORYN_AUTOMATION: '1' });
     const driver = new WebDriver(`http://127.0.0.1:${driverPort}`);
     await until('WebKitWebDriver', async () => (await fetch(`${driver.base}/status`)).ok);
     const started = await driver.request('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: [] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
     });
     driver.session = started.sessionId;
-    const pid = childNamed(driverProcess.pid, 'peloryn');
-    if (!(pid > 0)) throw new Error('the program does not run under the driver');
+    const pid = childNamed(driverProcess.pid, path.basename(binary));
+    if (!(pid > 0)) throw new Error(`${path.basename(binary)} does not run under the driver`);
     session.adopt(pid);
     return { session, driver, driverProcess, pid };
   } catch (error) {

@@ -61,11 +61,7 @@ GtkApp::GtkApp(Registrations registrations, AppContext context)
 }
 
 GtkApp::~GtkApp() {
-  std::vector<std::shared_ptr<WebWindow>> windows;
-  {
-    std::lock_guard lock(windows_mutex_);
-    windows.swap(windows_);
-  }
+  std::vector<std::shared_ptr<WebWindow>> windows = windows_.take_all();
   windows.clear();
   g_object_unref(web_context_);
 }
@@ -79,9 +75,8 @@ void GtkApp::setup_automation() {
         g_signal_connect(session, "create-web-view",
                          G_CALLBACK(+[](WebKitAutomationSession*, gpointer app) -> WebKitWebView* {
                            auto& owner = *static_cast<GtkApp*>(app);
-                           std::lock_guard lock(owner.windows_mutex_);
-                           return owner.windows_.empty() ? nullptr
-                                                         : owner.windows_.front()->web_view();
+                           const auto first = owner.windows_.first();
+                           return first ? first->web_view() : nullptr;
                          }),
                          self);
       }),
@@ -89,11 +84,7 @@ void GtkApp::setup_automation() {
 }
 
 std::shared_ptr<WebWindow> GtkApp::web_window(std::string_view label) {
-  std::lock_guard lock(windows_mutex_);
-  for (const auto& window : windows_) {
-    if (window->label() == label) return window;
-  }
-  return nullptr;
+  return windows_.find(label);
 }
 
 std::shared_ptr<Window> GtkApp::window(std::string_view label) { return web_window(label); }
@@ -101,32 +92,17 @@ std::shared_ptr<Window> GtkApp::window(std::string_view label) { return web_wind
 Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowDefinition& definition) {
   return main_.call<Result<std::shared_ptr<Window>>>(
       [this, &definition]() -> Result<std::shared_ptr<Window>> {
-        if (definition.label.empty()) return Error{"a window needs a label"};
-        if (web_window(definition.label)) {
-          return Error{"a window with label `" + definition.label + "` already exists"};
-        }
-        auto created = WebWindow::create(*this, definition);
-        if (!created) return Error{created.error()};
-        {
-          std::lock_guard lock(windows_mutex_);
-          windows_.push_back(created.value());
-        }
-        return std::shared_ptr<Window>(created.value());
+        return windows_.add(definition, [this](const WindowDefinition& checked) {
+          return WebWindow::create(*this, checked);
+        });
       });
 }
 
-void GtkApp::forget_window(const WebWindow& window) {
-  std::lock_guard lock(windows_mutex_);
-  std::erase_if(windows_, [&window](const auto& held) { return held.get() == &window; });
-}
+void GtkApp::forget_window(const WebWindow& window) { windows_.forget(window); }
 
 void GtkApp::deliver(std::optional<std::string> label, std::string script) {
   run_on_main_thread([this, label = std::move(label), script = std::move(script)] {
-    std::vector<std::shared_ptr<WebWindow>> targets;
-    {
-      std::lock_guard lock(windows_mutex_);
-      targets = windows_;
-    }
+    const std::vector<std::shared_ptr<WebWindow>> targets = windows_.all();
     for (const auto& window : targets) {
       if (!label || window->label() == *label) window->run_script(script);
     }

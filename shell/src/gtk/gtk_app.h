@@ -18,6 +18,7 @@
 #include "peloryn/shell/app.h"
 #include "peloryn/shell/builder.h"
 #include "peloryn/shell/task_pool.h"
+#include "peloryn/shell/window_list.h"
 #include "single_instance.h"
 #include "web_window.h"
 
@@ -87,8 +88,7 @@ class GtkApp final : public App {
   std::unique_ptr<SystemState> system_state_;
   std::unique_ptr<SingleInstance> single_instance_;
 
-  mutable std::mutex windows_mutex_;
-  std::vector<std::shared_ptr<WebWindow>> windows_;
+  WindowList<WebWindow> windows_;
 
   std::atomic<int> exit_code_{0};
   std::atomic<bool> exit_requested_{false};

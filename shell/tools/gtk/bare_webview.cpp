@@ -2,20 +2,29 @@
 // view showing the widget page from the front-end folder, served through a
 // custom scheme as the program serves it, doing the page's usual work with
 // the least the program adds: a frozen page bridge that answers the start
-// calls from fixed JSON files, and the backend's own media-source shim.
-//   bare_webview [--page=PAGE] [--size=WxH] [--transparent] <front-end folder> <answers folder>
+// calls from fixed JSON files, the backend's own media-source shim and its
+// choice of how views draw.
+//   bare_webview [--page=PAGE] [--size=WxH] [--transparent] [--echo=FILE]
+//                <front-end folder> <answers folder>
 // The answers folder holds get_settings.json, app_info.json and one
 // times-YYYY-MM.json per month document. --page shows another page of the
 // folder (the rest measurement's static page), --size gives the window's
 // size and --transparent the widget window's visual and clear background.
+// --echo answers every message to the page's "echo" handler as the
+// program's bridge answers a command: "v" and the file's JSON text, with
+// its characters beyond ASCII escaped; the city-index benchmark's measure
+// of what the engine alone costs to carry an answer to the page.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "ascii_json.h"
 #include "bridge_script.h"
+#include "rendering.h"
 
 namespace {
 
@@ -122,15 +131,41 @@ void serve_file(WebKitURISchemeRequest* request, gpointer folder) {
   g_free(file);
 }
 
+// The echo's one answer, made once, read by the engine from its own bytes.
+gboolean on_echo(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                 gpointer answer) {
+  JSCValue* value =
+      jsc_value_new_string_from_bytes(jsc_value_get_context(message), static_cast<GBytes*>(answer));
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+  return TRUE;
+}
+
+GBytes* echo_answer(const char* file) {
+  gchar* bytes = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(file, &bytes, &length, nullptr)) return nullptr;
+  auto text = std::make_unique<std::string>(
+      "v" + peloryn::shell::gtk::ascii_json(std::string_view(bytes, length)));
+  g_free(bytes);
+  const std::string& kept = *text;
+  return g_bytes_new_with_free_func(
+      kept.data(), kept.size(),
+      [](gpointer held) { std::unique_ptr<std::string>(static_cast<std::string*>(held)); },
+      text.release());
+}
+
 struct Options {
   gchar* page = nullptr;
   gchar* size = nullptr;
+  gchar* echo = nullptr;
   gboolean transparent = FALSE;
   int width = 272;
   int height = 96;
   ~Options() {
     g_free(page);
     g_free(size);
+    g_free(echo);
   }
 };
 
@@ -140,6 +175,7 @@ bool parse_options(int& argc, char**& argv, Options& options) {
       {"size", 0, 0, G_OPTION_ARG_STRING, &options.size, "window size", "WxH"},
       {"transparent", 0, 0, G_OPTION_ARG_NONE, &options.transparent, "RGBA visual, clear page",
        nullptr},
+      {"echo", 0, 0, G_OPTION_ARG_FILENAME, &options.echo, "answer of the echo handler", "FILE"},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
   GError* error = nullptr;
   if (!gtk_init_with_args(&argc, &argv, "<front-end folder> <answers folder>", entries, nullptr,
@@ -173,7 +209,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!parse_options(argc, argv, options)) {
     g_printerr(
-        "usage: bare_webview [--page=PAGE] [--size=WxH] [--transparent] "
+        "usage: bare_webview [--page=PAGE] [--size=WxH] [--transparent] [--echo=FILE] "
         "<front-end folder> <answers folder>\n");
     return 2;
   }
@@ -189,6 +225,18 @@ int main(int argc, char** argv) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   add_script(manager, bridge_script(argv[2]).c_str());
   add_script(manager, std::string(peloryn::shell::gtk::media_source_script()).c_str());
+  GBytes* echo = nullptr;
+  if (options.echo != nullptr) {
+    echo = echo_answer(options.echo);
+    if (echo == nullptr) {
+      g_printerr("cannot read %s\n", options.echo);
+      return 2;
+    }
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, "echo",
+                                                                           nullptr);
+    g_signal_connect(manager, "script-message-with-reply-received::echo", G_CALLBACK(on_echo),
+                     echo);
+  }
   // The program lets the page's sounds start without a gesture.
   WebKitWebsitePolicies* policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
@@ -201,6 +249,8 @@ int main(int argc, char** argv) {
       "website-policies", policies, "is-controlled-by-automation", automation, nullptr));
   g_object_unref(policies);
   g_object_unref(manager);
+  // The program's choice of how views draw (see rendering.h).
+  peloryn::shell::gtk::apply_rendering_policy(WEBKIT_WEB_VIEW(view));
   if (options.transparent) make_transparent(window, WEBKIT_WEB_VIEW(view));
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
@@ -220,6 +270,7 @@ int main(int argc, char** argv) {
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), ("bare://localhost/" + page).c_str());
   gtk_widget_show_all(window);
   gtk_main();
+  if (echo != nullptr) g_bytes_unref(echo);
   g_object_unref(context);
   return 0;
 }

@@ -59,11 +59,7 @@ Win32App::Win32App(Registrations registrations, AppContext context,
 }
 
 Win32App::~Win32App() {
-  std::vector<std::shared_ptr<WebWindow>> windows;
-  {
-    std::lock_guard lock(windows_mutex_);
-    windows.swap(windows_);
-  }
+  std::vector<std::shared_ptr<WebWindow>> windows = windows_.take_all();
   // The windows go with the application, also those that a caller still
   // holds (which then answer that they are closed).
   for (const auto& window : windows) window->destroy();
@@ -74,11 +70,7 @@ Win32App::~Win32App() {
 }
 
 std::shared_ptr<WebWindow> Win32App::web_window(std::string_view label) {
-  std::lock_guard lock(windows_mutex_);
-  for (const auto& window : windows_) {
-    if (window->label() == label) return window;
-  }
-  return nullptr;
+  return windows_.find(label);
 }
 
 std::shared_ptr<Window> Win32App::window(std::string_view label) { return web_window(label); }
@@ -86,24 +78,13 @@ std::shared_ptr<Window> Win32App::window(std::string_view label) { return web_wi
 Result<std::shared_ptr<Window>> Win32App::create_window(const WindowDefinition& definition) {
   return main_->call<Result<std::shared_ptr<Window>>>(
       [this, &definition]() -> Result<std::shared_ptr<Window>> {
-        if (definition.label.empty()) return Error{"a window needs a label"};
-        if (web_window(definition.label)) {
-          return Error{"a window with label `" + definition.label + "` already exists"};
-        }
-        auto created = WebWindow::create(*this, definition);
-        if (!created) return Error{created.error()};
-        {
-          std::lock_guard lock(windows_mutex_);
-          windows_.push_back(created.value());
-        }
-        return std::shared_ptr<Window>(created.value());
+        return windows_.add(definition, [this](const WindowDefinition& checked) {
+          return WebWindow::create(*this, checked);
+        });
       });
 }
 
-void Win32App::forget_window(const WebWindow& window) {
-  std::lock_guard lock(windows_mutex_);
-  std::erase_if(windows_, [&window](const auto& held) { return held.get() == &window; });
-}
+void Win32App::forget_window(const WebWindow& window) { windows_.forget(window); }
 
 void Win32App::set_window_icon(HWND hwnd, const Icon& picture) {
   if (!window_icon_) window_icon_ = make_icon(picture);
@@ -116,11 +97,7 @@ void Win32App::deliver(std::optional<std::string> label, std::string event,
                        nlohmann::json payload) {
   run_on_main_thread(
       [this, label = std::move(label), event = std::move(event), payload = std::move(payload)] {
-        std::vector<std::shared_ptr<WebWindow>> targets;
-        {
-          std::lock_guard lock(windows_mutex_);
-          targets = windows_;
-        }
+        const std::vector<std::shared_ptr<WebWindow>> targets = windows_.all();
         for (const auto& window : targets) {
           if (!label || window->label() == *label) window->deliver_event(event, payload);
         }

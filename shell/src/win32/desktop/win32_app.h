@@ -20,6 +20,7 @@
 #include "peloryn/shell/app.h"
 #include "peloryn/shell/builder.h"
 #include "peloryn/shell/task_pool.h"
+#include "peloryn/shell/window_list.h"
 
 namespace peloryn::win32 {
 class Api;
@@ -115,8 +116,7 @@ class Win32App final : public App {
   std::unique_ptr<SingleInstance> single_instance_;
   IconHandle window_icon_;
 
-  mutable std::mutex windows_mutex_;
-  std::vector<std::shared_ptr<WebWindow>> windows_;
+  WindowList<WebWindow> windows_;
 
   std::atomic<int> exit_code_{0};
   std::atomic<bool> exit_requested_{false};

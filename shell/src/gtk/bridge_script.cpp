@@ -9,7 +9,8 @@ namespace {
 // Every call is one JSON message {command, args}; the native side answers
 // "v" followed by the value's JSON text, read here once, or "e" followed by
 // the error text. Shell operations are commands named "<area>:<operation>",
-// checked there against the page capability.
+// checked there against the page capability. @API@ is what every backend's
+// bridge builds on its `invoke` (script_text.h).
 constexpr std::string_view BRIDGE_BODY = R"JS(
   const handler = window.webkit.messageHandlers.@HANDLER@;
   const post = handler.postMessage.bind(handler);
@@ -26,36 +27,7 @@ constexpr std::string_view BRIDGE_BODY = R"JS(
       return JSON.parse(reply.slice(1));
     }, (error) => { throw String(error); });
   };
-  const listeners = new Map();
-  const listen = (event, handler) => {
-    if (typeof handler !== 'function') return Promise.reject('listen needs a handler function');
-    const name = String(event);
-    return invoke('event:listen', { event: name }).then(() => {
-      const entry = { handler };
-      if (!listeners.has(name)) listeners.set(name, new Set());
-      listeners.get(name).add(entry);
-      return () => {
-        const set = listeners.get(name);
-        if (!set || !set.delete(entry)) return;
-        invoke('event:unlisten', { event: name }).catch(() => {});
-      };
-    });
-  };
-  const deliver = (event, payload) => {
-    const set = listeners.get(event);
-    if (!set) return;
-    for (const entry of [...set]) {
-      try { entry.handler({ event, payload }); } catch (error) { console.error(error); }
-    }
-  };
-  const ownWindow = Object.freeze({
-    label: @LABEL@,
-    startDragging: () => invoke('window:start_dragging', {}),
-    close: () => invoke('window:close', {}),
-  });
-  const bridge = Object.freeze({ invoke, listen, window: ownWindow });
-  Object.defineProperty(globalThis, '__PELORYN__',
-    { value: bridge, writable: false, configurable: false, enumerable: false });
+@API@
   Object.defineProperty(globalThis, '@DELIVER@',
     { value: deliver, writable: false, configurable: false, enumerable: false });
 )JS";
@@ -130,7 +102,7 @@ std::string bridge_script(std::string_view label) {
   std::string body(BRIDGE_BODY);
   replace_all(body, "@HANDLER@", BRIDGE_HANDLER);
   replace_all(body, "@DELIVER@", EVENT_DELIVERY_FUNCTION);
-  replace_all(body, "@LABEL@", js_string(label));
+  replace_all(body, "@API@", page_api_script(label));
   return "(() => {\n  'use strict';" + body + "})();\n";
 }
 

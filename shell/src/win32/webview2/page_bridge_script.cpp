@@ -8,6 +8,9 @@ namespace peloryn::shell::win32::wv2 {
 
 namespace {
 
+// Calls carry an id that their answer message names; a message without one
+// is an event. @API@ is what every backend's bridge builds on its `invoke`
+// (script_text.h).
 constexpr std::string_view BRIDGE_BODY = R"JS(
   if (window !== window.top || location.origin !== @ORIGIN@) return;
   const channel = window.chrome && window.chrome.webview;
@@ -15,14 +18,6 @@ constexpr std::string_view BRIDGE_BODY = R"JS(
   const post = channel.postMessage.bind(channel);
   const pending = new Map();
   let lastId = 0;
-  const listeners = new Map();
-  const deliver = (event, payload) => {
-    const set = listeners.get(event);
-    if (!set) return;
-    for (const entry of [...set]) {
-      try { entry.handler({ event, payload }); } catch (error) { console.error(error); }
-    }
-  };
   channel.addEventListener('message', (message) => {
     const data = message.data;
     if (data === null || typeof data !== 'object') return;
@@ -48,28 +43,7 @@ constexpr std::string_view BRIDGE_BODY = R"JS(
       try { post(text); } catch (error) { pending.delete(id); reject(String(error)); }
     });
   };
-  const listen = (event, handler) => {
-    if (typeof handler !== 'function') return Promise.reject('listen needs a handler function');
-    const name = String(event);
-    return invoke('event:listen', { event: name }).then(() => {
-      const entry = { handler };
-      if (!listeners.has(name)) listeners.set(name, new Set());
-      listeners.get(name).add(entry);
-      return () => {
-        const set = listeners.get(name);
-        if (!set || !set.delete(entry)) return;
-        invoke('event:unlisten', { event: name }).catch(() => {});
-      };
-    });
-  };
-  const ownWindow = Object.freeze({
-    label: @LABEL@,
-    startDragging: () => invoke('window:start_dragging', {}),
-    close: () => invoke('window:close', {}),
-  });
-  const bridge = Object.freeze({ invoke, listen, window: ownWindow });
-  Object.defineProperty(globalThis, '__PELORYN__',
-    { value: bridge, writable: false, configurable: false, enumerable: false });
+@API@
 )JS";
 
 }  // namespace
@@ -77,7 +51,7 @@ constexpr std::string_view BRIDGE_BODY = R"JS(
 std::string page_bridge_script(std::string_view label) {
   std::string body(BRIDGE_BODY);
   replace_all(body, "@ORIGIN@", js_string(PAGE_ORIGIN));
-  replace_all(body, "@LABEL@", js_string(label));
+  replace_all(body, "@API@", page_api_script(label));
   return "(() => {\n  'use strict';" + body + "})();\n";
 }
 

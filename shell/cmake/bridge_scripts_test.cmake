@@ -1,0 +1,12 @@
+# Both backends' page bridge scripts run in JavaScriptCore (from the GTK
+# backend's dependencies) against stand-ins for their transports.
+if(TARGET shell_gtk AND BUILD_TESTING)
+  add_executable(bridge_scripts_test
+    ${PROJECT_SOURCE_DIR}/shell/tests/bridges/bridge_scripts_test.cpp
+    ${PROJECT_SOURCE_DIR}/shell/src/gtk/bridge_script.cpp
+    ${PROJECT_SOURCE_DIR}/shell/src/win32/webview2/page_bridge_script.cpp)
+  target_include_directories(bridge_scripts_test PRIVATE ${PROJECT_SOURCE_DIR}/shell/src/gtk
+                                                         ${PROJECT_SOURCE_DIR}/shell/src/win32/webview2)
+  target_link_libraries(bridge_scripts_test PRIVATE shell_core PkgConfig::DESKTOP GTest::gtest_main)
+  add_test(NAME bridge_scripts_test COMMAND bridge_scripts_test)
+endif()

@@ -7,6 +7,7 @@
 #include <jsc/jsc.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,8 @@ std::string win32_stand_in() {
       addEventListener(kind, handler) { if (kind === 'message') listener = handler; },
     } };)JS";
 }
+
+void PrintTo(const Backend& backend, std::ostream* out) { *out << backend.name; }
 
 const Backend BACKENDS[] = {
     {"gtk", gtk_stand_in, peloryn::shell::gtk::bridge_script,

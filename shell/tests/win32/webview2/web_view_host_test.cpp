@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "support/engine_fixture.h"
 #include "support/test_support.h"
 #include "webview2/com_apartment.h"
 #include "webview2/text.h"
@@ -60,37 +61,18 @@ bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-class WebViewHostTest : public ::testing::Test {
+class WebViewHostTest : public testing::StandInEngineTest {
  protected:
   void SetUp() override {
-    auto apartment = ComApartment::enter();
-    ASSERT_TRUE(apartment.ok()) << apartment.error();
-    apartment_.emplace(std::move(apartment.value()));
-    const auto dll = testing::install_stand_in(folder_.path() / L"program" / FIXED_RUNTIME_FOLDER);
-    EngineRequest request{"com.peloryn.desktop",
-                          "",
-                          {folder_.path() / L"program", std::nullopt},
-                          folder_.path() / L"profile"};
-    bool answered = false;
-    auto engine = WebEngine::start(request, [&](Result<ComPtr<ICoreWebView2Environment>> result) {
-      answered = true;
-      if (result) environment_ = std::move(result.value());
-    });
-    ASSERT_TRUE(engine.ok()) << engine.error();
-    engine_ = std::move(engine.value());
-    ASSERT_TRUE(testing::pump_until([&] { return answered; }));
-    ASSERT_TRUE(environment_);
-    stand_in_ = testing::stand_in_engine(dll);
-    ASSERT_NE(stand_in_, nullptr);
+    start_engine("");
+    if (HasFatalFailure()) return;
     context_.content_security_policy = "default-src 'self'";
     context_.assets = [](std::string_view) { return std::optional<Asset>{}; };
   }
 
   void TearDown() override {
     host_.reset();
-    environment_.Reset();
-    if (stand_in_ != nullptr) stand_in_->reset();
-    engine_.reset();
+    stop_engine();
   }
 
   void open(const TestWindow& window, WebViewOptions options) {
@@ -106,11 +88,6 @@ class WebViewHostTest : public ::testing::Test {
     ASSERT_FALSE(failure_.has_value()) << *failure_;
   }
 
-  testing::TempFolder folder_;
-  std::optional<ComApartment> apartment_;
-  std::unique_ptr<WebEngine> engine_;
-  ComPtr<ICoreWebView2Environment> environment_;
-  stand_in::StandInEngine* stand_in_ = nullptr;
   AppContext context_;
   std::shared_ptr<WebViewHost> host_;
   std::vector<bool> loads_;

@@ -14,6 +14,7 @@
 #include "peloryn/shell/backend_support.h"
 #include "peloryn/shell/commands.h"
 #include "peloryn/shell/headless.h"
+#include "support/engine_fixture.h"
 #include "support/test_support.h"
 #include "webview2/com_apartment.h"
 #include "webview2/com_object.h"
@@ -57,28 +58,11 @@ AppContext app_context() {
   return context;
 }
 
-class WiredViewTest : public ::testing::Test {
+class WiredViewTest : public testing::StandInEngineTest {
  protected:
   void SetUp() override {
-    auto apartment = ComApartment::enter();
-    ASSERT_TRUE(apartment.ok()) << apartment.error();
-    apartment_.emplace(std::move(apartment.value()));
-    const auto dll = testing::install_stand_in(folder_.path() / L"program" / FIXED_RUNTIME_FOLDER);
-    EngineRequest request{"com.peloryn.desktop",
-                          "--autoplay-policy=no-user-gesture-required",
-                          {folder_.path() / L"program", std::nullopt},
-                          folder_.path() / L"profile"};
-    bool answered = false;
-    auto engine = WebEngine::start(request, [&](Result<ComPtr<ICoreWebView2Environment>> result) {
-      answered = true;
-      if (result) environment_ = std::move(result.value());
-    });
-    ASSERT_TRUE(engine.ok()) << engine.error();
-    engine_ = std::move(engine.value());
-    ASSERT_TRUE(testing::pump_until([&] { return answered; }));
-    ASSERT_TRUE(environment_);
-    stand_in_ = testing::stand_in_engine(dll);
-    ASSERT_NE(stand_in_, nullptr);
+    start_engine("--autoplay-policy=no-user-gesture-required");
+    if (HasFatalFailure()) return;
 
     auto created = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
         [this](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
@@ -94,18 +78,11 @@ class WiredViewTest : public ::testing::Test {
     view_.Reset();
     if (controller_) controller_->Close();
     controller_.Reset();
-    environment_.Reset();
-    if (stand_in_ != nullptr) stand_in_->reset();
-    engine_.reset();
+    stop_engine();
   }
 
-  testing::TempFolder folder_;
-  std::optional<ComApartment> apartment_;
-  std::unique_ptr<WebEngine> engine_;
-  ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
-  stand_in::StandInEngine* stand_in_ = nullptr;
   const AppContext context_ = app_context();
 };
 

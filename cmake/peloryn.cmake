@@ -60,3 +60,30 @@ function(peloryn_export_host_tools)
   add_custom_target(peloryn_host_tools)
   add_dependencies(peloryn_host_tools ${tools})
 endfunction()
+
+# `suite`: every program that a test of the tree runs by its own name, so
+# that one parallel build makes them all (a Makefile build takes the
+# targets named on its command line one after another). Called once, after
+# the tree's tests are defined.
+function(peloryn_tests_below dir out)
+  get_property(tests DIRECTORY ${dir} PROPERTY TESTS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    peloryn_tests_below(${sub} below)
+    list(APPEND tests ${below})
+  endforeach()
+  set(${out} ${tests} PARENT_SCOPE)
+endfunction()
+
+function(peloryn_add_suite_target)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  peloryn_tests_below(${PROJECT_SOURCE_DIR} tests)
+  add_custom_target(suite)
+  foreach(test IN LISTS tests)
+    if(TARGET ${test})
+      add_dependencies(suite ${test})
+    endif()
+  endforeach()
+endfunction()

@@ -8,5 +8,9 @@ if(TARGET shell_gtk AND BUILD_TESTING)
   target_include_directories(bridge_scripts_test PRIVATE ${PROJECT_SOURCE_DIR}/shell/src/gtk
                                                          ${PROJECT_SOURCE_DIR}/shell/src/win32/webview2)
   target_link_libraries(bridge_scripts_test PRIVATE shell_core PkgConfig::DESKTOP GTest::gtest_main)
+  # The engine's library, built without the sanitizers' type data, calls the
+  # standard library's shared-pointer code that this program carries; the
+  # vptr check would take its objects for bad ones.
+  target_compile_options(bridge_scripts_test PRIVATE -fno-sanitize=vptr)
   add_test(NAME bridge_scripts_test COMMAND bridge_scripts_test)
 endif()

@@ -7,6 +7,7 @@
 
 #include "file_replace/write_then_replace.h"
 #include "peloryn/json_reader.h"
+#include "peloryn/shell/backend_support.h"
 #include "peloryn/shell/platform.h"
 #include "service_client/service_client.h"
 
@@ -81,21 +82,15 @@ std::optional<std::filesystem::path> times_cache_path(const ServiceEnv& env,
 std::optional<std::pair<nlohmann::json, Age>> read_cache_file(
     const std::filesystem::path& path, std::chrono::system_clock::time_point now,
     std::size_t max_bytes) {
-  std::error_code error;
-  const auto written = std::filesystem::last_write_time(path, error);
-  if (error) {
-    return std::nullopt;
-  }
-  const auto text = shell::read_file(path, max_bytes);
+  auto text = read_cache_text(path, now, max_bytes);
   if (!text) {
     return std::nullopt;
   }
-  auto value = read_json(*text);
+  auto value = read_json(text->first);
   if (!value) {
     return std::nullopt;
   }
-  const auto written_sys = std::chrono::file_clock::to_sys(written);
-  return std::pair{std::move(value).value(), age_between(written_sys, now)};
+  return std::pair{std::move(value).value(), text->second};
 }
 
 Age cache_age(std::filesystem::file_time_type written, std::chrono::system_clock::time_point now) {
@@ -114,11 +109,11 @@ std::optional<std::pair<std::string, Age>> read_cache_text(
   if (!text) {
     return std::nullopt;
   }
-  return std::pair{std::move(*text), age_between(std::chrono::file_clock::to_sys(written), now)};
+  return std::pair{std::move(*text), cache_age(written, now)};
 }
 
 void write_cache_file(const std::filesystem::path& path, const nlohmann::json& value) {
-  write_cache_text(path, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  write_cache_text(path, shell::json_text(value));
 }
 
 void write_cache_text(const std::filesystem::path& path, std::string_view text) {

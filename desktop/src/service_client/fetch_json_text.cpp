@@ -3,23 +3,21 @@
 // check does not pass is read by fetch_json's own readers, so that every
 // answer and error stays theirs.
 
+#include "peloryn/json_reader.h"
+#include "peloryn/shell/backend_support.h"
 #include "service_client/service_client.h"
 
 namespace peloryn {
 
 namespace {
 
-std::string as_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 struct CacheRead {
   std::string text;
   Age age;
 };
 
-// The cache file as text, or as the full reader reads it; none when it
-// holds no JSON.
+// The cache file as text, or its text as the full reader reads it; none
+// when it holds no JSON.
 std::optional<CacheRead> read_file(const std::filesystem::path& path,
                                    std::chrono::system_clock::time_point now,
                                    std::size_t max_bytes) {
@@ -30,11 +28,11 @@ std::optional<CacheRead> read_file(const std::filesystem::path& path,
   if (is_plain_json_text(cached->first)) {
     return CacheRead{std::move(cached->first), cached->second};
   }
-  auto read = read_cache_file(path, now, max_bytes);
+  const auto read = read_json(cached->first);
   if (!read) {
     return std::nullopt;
   }
-  return CacheRead{as_text(read->first), read->second};
+  return CacheRead{shell::json_text(read.value()), cached->second};
 }
 
 // The same, from `checked` while the file is unchanged; what is read is
@@ -92,7 +90,7 @@ Result<std::string> fetch_json_text(Age max_age, const ServiceEnv& env, std::str
   if (cache_path) {
     write_cache_file(*cache_path, fetched.value());
   }
-  return as_text(fetched.value());
+  return shell::json_text(fetched.value());
 }
 
 }  // namespace peloryn

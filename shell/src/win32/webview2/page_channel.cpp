@@ -3,17 +3,10 @@
 #include "com_object.h"
 #include "page_bridge_script.h"
 #include "page_origin.h"
+#include "peloryn/shell/backend_support.h"
 #include "text.h"
 
 namespace peloryn::shell::win32::wv2 {
-
-namespace {
-
-std::string json_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-}  // namespace
 
 PageChannel::PageChannel(std::string label, ChannelHandler handler, MainThreadPoster to_main,
                          PagePoster to_page)

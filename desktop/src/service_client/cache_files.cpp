@@ -7,7 +7,6 @@
 
 #include "file_replace/write_then_replace.h"
 #include "peloryn/json_reader.h"
-#include "peloryn/shell/backend_support.h"
 #include "peloryn/shell/platform.h"
 #include "service_client/service_client.h"
 
@@ -113,7 +112,7 @@ std::optional<std::pair<std::string, Age>> read_cache_text(
 }
 
 void write_cache_file(const std::filesystem::path& path, const nlohmann::json& value) {
-  write_cache_text(path, shell::json_text(value));
+  write_cache_text(path, json_text(value));
 }
 
 void write_cache_text(const std::filesystem::path& path, std::string_view text) {

@@ -4,7 +4,6 @@
 // answer and error stays theirs.
 
 #include "peloryn/json_reader.h"
-#include "peloryn/shell/backend_support.h"
 #include "service_client/service_client.h"
 
 namespace peloryn {
@@ -32,7 +31,7 @@ std::optional<CacheRead> read_file(const std::filesystem::path& path,
   if (!read) {
     return std::nullopt;
   }
-  return CacheRead{shell::json_text(read.value()), cached->second};
+  return CacheRead{json_text(read.value()), cached->second};
 }
 
 // The same, from `checked` while the file is unchanged; what is read is
@@ -90,7 +89,7 @@ Result<std::string> fetch_json_text(Age max_age, const ServiceEnv& env, std::str
   if (cache_path) {
     write_cache_file(*cache_path, fetched.value());
   }
-  return shell::json_text(fetched.value());
+  return json_text(fetched.value());
 }
 
 }  // namespace peloryn

@@ -103,4 +103,8 @@ Status read_json_events(std::string_view text, Sax& sax, std::size_t max_depth) 
 // The text as a JSON value, at most JSON_DEPTH_LIMIT levels deep.
 Result<nlohmann::json> read_json(std::string_view text);
 
+// A value as the JSON text that is written to pages and cache files
+// (invalid UTF-8 replaced, so writing never throws).
+std::string json_text(const nlohmann::json& value);
+
 }  // namespace peloryn

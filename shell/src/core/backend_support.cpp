@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "peloryn/json_reader.h"
 #include "peloryn/shell/fatal.h"
 
 namespace peloryn::shell {
@@ -84,10 +85,6 @@ std::shared_ptr<Responder> make_responder(AnswerSink sink) {
 
 std::shared_ptr<Responder> make_text_responder(TextAnswerSink sink) {
   return std::make_shared<TextResponder>(std::move(sink));
-}
-
-std::string json_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void dispatch_page_call(App& app, const CommandHandler& handler, CommandCall call) {

@@ -11,4 +11,8 @@ Result<nlohmann::json> read_json(std::string_view text) {
   return value;
 }
 
+std::string json_text(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace peloryn

@@ -10,6 +10,7 @@
 #include "bridge_script.h"
 #include "notifications.h"
 #include "opener.h"
+#include "peloryn/json_reader.h"
 #include "peloryn/shell/backend_support.h"
 #include "process.h"
 #include "quiet_state.h"

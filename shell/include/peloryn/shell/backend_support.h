@@ -44,9 +44,6 @@ using TextAnswerSink = std::function<void(Result<JsonText>)>;
 std::shared_ptr<Responder> make_responder(AnswerSink sink);
 std::shared_ptr<Responder> make_text_responder(TextAnswerSink sink);
 
-// A value as the JSON text a page reads (invalid UTF-8 replaced).
-std::string json_text(const nlohmann::json& value);
-
 // Hands a page call to the command handler; must run on the main thread.
 // A call the handler does not take is answered with the "not found" error.
 void dispatch_page_call(App& app, const CommandHandler& handler, CommandCall call);

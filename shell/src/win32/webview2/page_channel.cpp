@@ -3,6 +3,7 @@
 #include "com_object.h"
 #include "page_bridge_script.h"
 #include "page_origin.h"
+#include "peloryn/json_reader.h"
 #include "peloryn/shell/backend_support.h"
 #include "text.h"
 

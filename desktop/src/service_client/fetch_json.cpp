@@ -1,4 +1,5 @@
 #include "peloryn/json_reader.h"
+#include "service_client/cached_fetch.h"
 #include "service_client/service_client.h"
 
 namespace peloryn {
@@ -46,26 +47,12 @@ Result<nlohmann::json> fetch_json(Age max_age, const ServiceEnv& env, std::strin
       cache_path = *dir / std::string(*cache_name);
     }
   }
-  std::optional<nlohmann::json> kept;
-  if (cache_path) {
-    if (auto cached = read_cache_file(*cache_path, env.now(), max_bytes)) {
-      if (cached->second < max_age) {
-        return std::move(cached->first);
-      }
-      kept = std::move(cached->first);
-    }
-  }
-  auto fetched = fetch_service_json(env, path, max_bytes);
-  if (!fetched) {
-    if (kept) {
-      return std::move(*kept);
-    }
-    return Error{fetched.error()};
-  }
-  if (cache_path) {
-    write_cache_file(*cache_path, fetched.value());
-  }
-  return fetched;
+  return cached_fetch<nlohmann::json>(
+      max_age, cache_path,
+      [&](const std::filesystem::path& file) {
+        return read_cache_file(file, env.now(), max_bytes);
+      },
+      [&] { return fetch_service_json(env, path, max_bytes); }, write_cache_file);
 }
 
 }  // namespace peloryn

@@ -4,16 +4,15 @@
 // answer and error stays theirs.
 
 #include "peloryn/json_reader.h"
+#include "service_client/cached_fetch.h"
 #include "service_client/service_client.h"
 
 namespace peloryn {
 
 namespace {
 
-struct CacheRead {
-  std::string text;
-  Age age;
-};
+// The text and its age.
+using CacheRead = std::pair<std::string, Age>;
 
 // The cache file as text, or its text as the full reader reads it; none
 // when it holds no JSON.
@@ -25,7 +24,7 @@ std::optional<CacheRead> read_file(const std::filesystem::path& path,
     return std::nullopt;
   }
   if (is_plain_json_text(cached->first)) {
-    return CacheRead{std::move(cached->first), cached->second};
+    return std::move(*cached);
   }
   const auto read = read_json(cached->first);
   if (!read) {
@@ -48,9 +47,24 @@ std::optional<CacheRead> read_cache(const std::filesystem::path& path,
   }
   auto read = read_file(path, now, max_bytes);
   if (read && CheckedTexts::key_of(path) == before) {
-    checked->keep(path, *before, read->text);
+    checked->keep(path, *before, read->first);
   }
   return read;
+}
+
+// The body as it is when the quick check passes it, else as fetch_json
+// reads it, written out once.
+Result<std::string> fetch_text(const ServiceEnv& env, std::string_view path,
+                               std::size_t max_bytes) {
+  auto body = fetch_service_body(env, path, max_bytes);
+  if (!body || is_plain_json_text(body.value())) {
+    return body;
+  }
+  auto value = parse_service_body(body.value());
+  if (!value) {
+    return Error{value.error()};
+  }
+  return json_text(value.value());
 }
 
 }  // namespace
@@ -62,34 +76,12 @@ Result<std::string> fetch_json_text(Age max_age, const ServiceEnv& env, std::str
   if (const auto dir = cache_dir(env)) {
     cache_path = *dir / std::string(cache_name);
   }
-  std::optional<std::string> kept;
-  if (cache_path) {
-    if (auto cached = read_cache(*cache_path, env.now(), max_bytes, checked)) {
-      if (cached->age < max_age) {
-        return std::move(cached->text);
-      }
-      kept = std::move(cached->text);
-    }
-  }
-  auto body = fetch_service_body(env, path, max_bytes);
-  if (body && is_plain_json_text(body.value())) {
-    if (cache_path) {
-      write_cache_text(*cache_path, body.value());
-    }
-    return body;
-  }
-  auto fetched =
-      body ? parse_service_body(body.value()) : Result<nlohmann::json>(Error{body.error()});
-  if (!fetched) {
-    if (kept) {
-      return std::move(*kept);
-    }
-    return Error{fetched.error()};
-  }
-  if (cache_path) {
-    write_cache_file(*cache_path, fetched.value());
-  }
-  return json_text(fetched.value());
+  return cached_fetch<std::string>(
+      max_age, cache_path,
+      [&](const std::filesystem::path& file) {
+        return read_cache(file, env.now(), max_bytes, checked);
+      },
+      [&] { return fetch_text(env, path, max_bytes); }, write_cache_text);
 }
 
 }  // namespace peloryn

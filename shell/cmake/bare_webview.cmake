@@ -8,6 +8,7 @@ if(TARGET shell_gtk AND BUILD_TESTING)
     ${PROJECT_SOURCE_DIR}/shell/src/gtk/ascii_json.cpp
     ${PROJECT_SOURCE_DIR}/shell/src/gtk/bridge_script.cpp
     ${PROJECT_SOURCE_DIR}/shell/src/gtk/rendering.cpp
+    ${PROJECT_SOURCE_DIR}/shell/src/core/json_reader.cpp
     ${PROJECT_SOURCE_DIR}/shell/src/core/script_text.cpp)
   target_include_directories(bare_webview PRIVATE ${PROJECT_SOURCE_DIR}/shell/src/gtk
                                                   ${PROJECT_SOURCE_DIR}/shell/include)

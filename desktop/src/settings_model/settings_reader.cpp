@@ -5,6 +5,7 @@
 #include <bitset>
 #include <limits>
 
+#include "peloryn/json_reader.h"
 #include "settings_model/json_node.h"
 #include "settings_model/settings_keys.h"
 #include "settings_model/settings_model.h"
@@ -24,9 +25,7 @@ constexpr std::string_view PAIR = "a tuple of size 2";
 constexpr std::string_view SHORT_CITY = "struct City with 5 elements";
 constexpr std::string_view FEWER = "fewer elements in array";
 
-std::string quoted(const std::string& text) {
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+std::string quoted(const std::string& text) { return json_text(nlohmann::json(text)); }
 
 std::string describe(const JsonNode& node) {
   switch (node.kind) {

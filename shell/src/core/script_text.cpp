@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "peloryn/json_reader.h"
+
 namespace peloryn::shell {
 
 namespace {
@@ -49,8 +51,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 }
 
 std::string js_string(std::string_view text) {
-  return nlohmann::json(std::string(text))
-      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return json_text(nlohmann::json(std::string(text)));
 }
 
 std::string page_api_script(std::string_view label) {

@@ -7,6 +7,7 @@
 
 #include "desktop/text.h"
 #include "desktop/window_classes.h"
+#include "peloryn/json_reader.h"
 
 namespace peloryn::shell::win32 {
 
@@ -52,8 +53,7 @@ Status hand_over(const std::wstring& name, const std::vector<std::string>& args,
   GetWindowThreadProcessId(target, &process);
   // The launch the user just made may bring the running one's window up.
   AllowSetForegroundWindow(process);
-  const std::string text = nlohmann::json{{"args", args}, {"cwd", cwd}}.dump(
-      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string text = json_text(nlohmann::json{{"args", args}, {"cwd", cwd}});
   COPYDATASTRUCT data{};
   data.dwData = HANDOVER_TAG;
   data.cbData = static_cast<DWORD>(text.size());

@@ -4,7 +4,6 @@
 #include "page_bridge_script.h"
 #include "page_origin.h"
 #include "peloryn/json_reader.h"
-#include "peloryn/shell/backend_support.h"
 #include "text.h"
 
 namespace peloryn::shell::win32::wv2 {

@@ -11,7 +11,8 @@ started=$SECONDS
 cd "$root"
 cmake --preset tsan -DPELORYN_BASE_URL="http://127.0.0.1:$port" >/dev/null
 # Only the suite's programs (the `suite` target: the program of each test,
-# made in one parallel build) and the build-once test; the GTK stage builds its own program in this folder.
+# made in one parallel build) and the build-once test; the GTK stage builds
+# its own program in this folder.
 cmake --build --preset tsan -j"$jobs" --target suite string_tables_tsan_test
 built=$SECONDS
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$root/desktop/tests/tsan.supp ${TSAN_OPTIONS:-}"

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Cross-builds the program and its tests for 64-bit Windows into
-# build-windows/ (the program at build-windows/desktop/peloryn.exe once a
-# Windows desktop backend is there). Installs the missing Debian packages
-# first; the libraries built for Windows and the host tools are kept in
-# build-windows/, so a second run rebuilds only what changed.
+# build-windows/: the program at build-windows/desktop/peloryn.exe, optimised
+# and without debug information (a few MB). Installs the missing Debian
+# packages first; the libraries built for Windows are kept once per machine
+# outside the clone (scripts/windows/build-deps.sh), the host tools in
+# build-windows/host, so a second run rebuilds only what changed.
 #
 # PELORYN_BASE_URL (environment) is the service address, as for the native
 # build; the default is the local test service of scripts/service-port.
-# Further arguments go to the configure step.
+# Further arguments go to the configure step; a program with debug
+# information is built with
+#   bash scripts/build-windows.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-windows"
@@ -22,7 +25,7 @@ echo "Windows libraries ready: $((SECONDS - started)) s"
 # The programs that run during the build (the asset generator) and beside
 # the tests (the test server relay) are built for this machine.
 cd "$root"
-cmake --preset windows-host >"$build/host-configure.log"
+bash scripts/configure.sh windows-host
 cmake --build --preset windows-host -j"$jobs" >"$build/host-build.log" || {
   tail -40 "$build/host-build.log" >&2
   exit 1
@@ -30,6 +33,6 @@ cmake --build --preset windows-host -j"$jobs" >"$build/host-build.log" || {
 echo "host tools ready: $((SECONDS - started)) s"
 
 # The windows preset names the toolchain file, the libraries and the host tools.
-cmake --preset windows -DPELORYN_BASE_URL="$base_url" "$@" >"$build/configure.log"
+bash scripts/configure.sh windows -DPELORYN_BASE_URL="$base_url" "$@"
 cmake --build --preset windows -j"$jobs"
 echo "Windows build done: $((SECONDS - started)) s"

@@ -23,7 +23,7 @@ if [ -n "${PELORYN_POSITION:-}" ]; then
 fi
 
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
+PELORYN_TARGETS=peloryn bash "$root/scripts/build.sh"
 if [ ! -x "$program" ]; then
   echo "run.sh: $program has not been built (the desktop program is not complete yet)" >&2
   exit 1

@@ -15,13 +15,11 @@ echo "clang-format: $((SECONDS - started)) s"
 
 tidy_started=$SECONDS
 [ -f build/compile_commands.json ] || bash scripts/build.sh
-# The sources only: the headers they include are checked with them.
-# Clang 16's, since clang 14 cannot read GCC 12's std::source_location.
-run-clang-tidy-16 -clang-tidy-binary clang-tidy-16 -p build -j "$jobs" -quiet "^$root/(desktop|shell)/(src|tools)/" >build/clang-tidy.log 2>&1 || {
-  grep -E -A4 '(warning|error):' build/clang-tidy.log | head -200
-  echo "clang-tidy: FAILED (all of it in build/clang-tidy.log)" >&2
-  exit 1
-}
+# The sources only: the headers they include are checked with them. A unit
+# that passed before and reads the very same text is not checked again
+# (scripts/clang-tidy-cached.py). Clang 16's, since clang 14 cannot read
+# GCC 12's std::source_location.
+PELORYN_JOBS=$jobs python3 scripts/clang-tidy-cached.py build "^$root/(desktop|shell)/(src|tools)/"
 echo "clang-tidy: $((SECONDS - tidy_started)) s"
 
 [ -x node_modules/.bin/eslint ] || npm ci --no-audit --no-fund --loglevel=error

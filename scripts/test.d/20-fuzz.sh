@@ -12,7 +12,7 @@ targets=(settings data)
 share=$(( seconds / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1
 
-(cd "$root" && cmake --preset fuzz >/dev/null)
+bash "$root/scripts/configure.sh" fuzz
 cmake --build "$build" --target "${targets[@]/%/_fuzz}" -j"$(nproc)"
 
 # New inputs go to a scratch corpus; the committed seeds are only read.

@@ -9,7 +9,7 @@ port=$(cat "$root/scripts/service-port")
 jobs=${PELORYN_JOBS:-$(nproc)}
 started=$SECONDS
 cd "$root"
-cmake --preset tsan -DPELORYN_BASE_URL="http://127.0.0.1:$port" >/dev/null
+bash scripts/configure.sh tsan -DPELORYN_BASE_URL="http://127.0.0.1:$port"
 # Only the suite's programs (the `suite` target: the program of each test,
 # made in one parallel build) and the build-once test; the GTK stage builds
 # its own program in this folder.

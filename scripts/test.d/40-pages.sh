@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The pages' shared helpers (Node's test runner) and the pages themselves in
 # Debian's chromium, driven by playwright-core from the lock file. Screenshots
-# land in build/page-screenshots/.
+# land in build/page-screenshots/. The test files run side by side, one per
+# core (Node's own default leaves one core idle).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -10,4 +11,4 @@ if [ ! -x "${PELORYN_CHROMIUM:-/usr/bin/chromium}" ]; then
   exit 1
 fi
 mkdir -p build/page-screenshots
-node --test test/unit/*.test.js test/pages/*.test.js
+node --test --test-concurrency="${PELORYN_JOBS:-$(nproc)}" test/unit/*.test.js test/pages/*.test.js

@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build-tsan"
 port=$(cat "$root/scripts/service-port")
-(cd "$root" && cmake --preset tsan -DPELORYN_BASE_URL="http://127.0.0.1:$port" >/dev/null)
+bash "$root/scripts/configure.sh" tsan -DPELORYN_BASE_URL="http://127.0.0.1:$port"
 cmake --build "$build" --target gtk_backend_test -j"$(nproc)"
 program="$build/shell/gtk_backend_test"
 runner="$root/shell/tests/gtk/run-tests.sh"

@@ -1,33 +1,32 @@
 #!/usr/bin/env bash
 # build-deps.sh BUILD: the libraries that Debian does not ship for Windows,
-# cross-built once into BUILD/deps/prefix (static, 64-bit):
+# cross-built (static, 64-bit) once per machine:
 #   - libcurl (TLS through Schannel, zlib) and brotli, from Debian's own
 #     source packages at the versions the native build uses;
 #   - GoogleTest and GoogleMock from Debian's /usr/src/googletest;
 #   - the nlohmann-json headers as they are (they are platform-neutral).
-# Each library leaves a stamp named after its version; a second run with the
-# same versions does nothing.
+# They go to a cache outside the clone (PELORYN_CACHE_DIR, by default
+# peloryn/ in the user's cache folder), in a folder named by a key of
+# everything the result depends on: the libraries' versions, the cross
+# compiler's and this script's. BUILD/deps/prefix links to that folder, so a
+# new clone or an emptied build folder reuses it, and a change of any input
+# builds a new one beside it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$1
-deps="$build/deps"
-prefix="$deps/prefix"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 jobs=${PELORYN_JOBS:-$(nproc)}
-mkdir -p "$prefix/include" "$prefix/lib" "$deps/stamps"
+cache_root=${PELORYN_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/peloryn}/windows-deps
 
 source_version() {
   dpkg-query -W -f='${source:Version}' "$1"
 }
 
-stamp_ok() { [ -f "$deps/stamps/$1" ] && [ "$(cat "$deps/stamps/$1")" = "$2" ]; }
-stamp() { echo "$2" >"$deps/stamps/$1"; }
-
 cross_cmake() {
   local name=$1 source=$2
   local log="$deps/build-$name.log"
   shift 2
-  cmake -S "$source" -B "$deps/build/$name" -G "Unix Makefiles" \
+  cmake -S "$source" -B "$deps/build/$name" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPELORYN_WINDOWS_PREFIX="$prefix" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DBUILD_SHARED_LIBS=OFF "$@" >"$log" 2>&1 &&
@@ -40,30 +39,23 @@ cross_cmake() {
 }
 
 nlohmann() {
-  local version
-  version=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev)
-  stamp_ok nlohmann "$version" && return
   # The headers only, never the rest of the host's /usr/include.
   ln -sfn /usr/include/nlohmann "$prefix/include/nlohmann"
   mkdir -p "$prefix/share/cmake"
   rm -rf "$prefix/share/cmake/nlohmann_json"
   cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/nlohmann_json"
-  stamp nlohmann "$version"
 }
 
 googletest() {
   local version
   version=$(dpkg-query -W -f='${Version}' googletest)
-  stamp_ok googletest "$version" && return
   echo "building GoogleTest $version for Windows" >&2
   cross_cmake googletest /usr/src/googletest -DINSTALL_GTEST=ON -DBUILD_GMOCK=ON
-  stamp googletest "$version"
 }
 
 brotli() {
   local version source
   version=$(source_version libbrotli-dev)
-  stamp_ok brotli "$version" && return
   echo "building brotli $version for Windows" >&2
   source=$(bash "$root/scripts/windows/debian-source.sh" "$deps/src" brotli "$version")
   cross_cmake brotli "$source" -DBROTLI_DISABLE_TESTS=ON
@@ -76,13 +68,11 @@ brotli() {
   done
   # A static link needs the common part as well.
   sed -i 's/^Requires.private:/Requires:/' "$prefix"/lib/pkgconfig/libbrotli*.pc
-  stamp brotli "$version"
 }
 
 curl() {
   local version source
   version=$(source_version libcurl4-openssl-dev)
-  stamp_ok curl "$version" && return
   echo "building libcurl $version for Windows" >&2
   source=$(bash "$root/scripts/windows/debian-source.sh" "$deps/src" curl "$version")
   # HTTP(S) only, TLS through the system (Schannel), zlib for compressed
@@ -93,10 +83,37 @@ curl() {
     -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF -DCURL_DISABLE_LDAP=ON \
     -DENABLE_MANUAL=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DCURL_STATICLIB=ON \
     -DENABLE_UNICODE=ON
-  stamp curl "$version"
 }
 
-nlohmann
-googletest
-brotli
-curl
+# What the built libraries depend on, one line each.
+key_inputs() {
+  dpkg-query -W -f='${Version}' nlohmann-json3-dev googletest; echo
+  source_version libbrotli-dev; echo
+  source_version libcurl4-openssl-dev; echo
+  dpkg-query -W -f='${Version} ' g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
+  echo
+  cat "$0" "$root/scripts/windows/debian-source.sh" "$toolchain"
+}
+key=$(key_inputs | sha256sum | cut -c1-16)
+ready="$cache_root/$key"
+mkdir -p "$build/deps"
+if [ ! -f "$ready/.complete" ]; then
+  # Built in a folder of this run's own and moved into place whole, so
+  # that a run that stops half-way or one beside it never sees a part.
+  mkdir -p "$cache_root"
+  deps=$(mktemp -d "$cache_root/$key.building.XXXXXX")
+  prefix="$deps/prefix"
+  mkdir -p "$prefix/include" "$prefix/lib"
+  echo "building the Windows libraries into $ready" >&2
+  nlohmann
+  googletest
+  brotli
+  curl
+  rm -rf "$deps/build" "$deps/src" "$deps/download"
+  touch "$deps/.complete"
+  if ! mv -T "$deps" "$ready" 2>/dev/null; then
+    # Another run finished the same key first; its folder is as good.
+    rm -rf "$deps"
+  fi
+fi
+ln -sfn "$ready/prefix" "$build/deps/prefix"

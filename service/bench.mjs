@@ -1,10 +1,20 @@
 #!/usr/bin/env node
 // Times the two heavy answers of a running service (main.mjs in its own
-// process) over loopback HTTP: a month of times and a city index. Exits
-// non-zero when a median passes its budget.
+// process) over loopback HTTP, a month of times and a city index, each
+// against the floor of the same server measured right beside it: the update
+// manifest, a few bytes that cost the HTTP round trip and nothing else. Each
+// heavy request is divided by the floor of its own pair, so that both sides
+// of a ratio met the same machine, however busy. Exits non-zero when even
+// the lower end of the median ratio's 99% confidence interval is above the
+// limit: only a ratio beyond the noise of this run fails.
 import { spawn } from 'node:child_process';
 
-const BUDGET_MS = { month: 50, index: 100 };
+// How many trivial answers a heavy one may cost: several times what they
+// cost now (a month about 2, an index about 15, idle or busy).
+const LIMIT = { month: 10, index: 60 };
+const FLOOR_PATH = '/desktop/update/latest.json';
+// Trivial answers per pair, averaged: one alone is the noisiest figure here.
+const FLOOR_CALLS = 4;
 const LANGS = ['en', 'fr', 'de', 'nl', 'tr', 'ar', 'ur', 'sv', 'da'];
 const CITIES = ['pakistan/karachi', 'united-kingdom/london', 'norway/tromso', 'australia/sydney',
   'united-states-of-america/new-york', 'saudi-arabia/makkah'];
@@ -34,13 +44,53 @@ async function timed(path) {
   return { ms, bytes: body.length };
 }
 
+async function floor() {
+  let ms = 0;
+  for (let i = 0; i < FLOOR_CALLS; i += 1) ms += (await timed(FLOOR_PATH)).ms;
+  return ms / FLOOR_CALLS;
+}
+
+// The value at `rank` of the sorted values.
+const at = (values, rank) => values.slice().sort((a, b) => a - b)[rank];
+
 async function measure(paths) {
-  for (const path of paths.slice(0, 5)) await timed(path); // warm-up
-  const runs = [];
-  for (const path of paths) runs.push(await timed(path));
-  const ms = runs.map((r) => r.ms).sort((a, b) => a - b);
-  const at = (q) => ms[Math.min(ms.length - 1, Math.floor(q * ms.length))];
-  return { n: ms.length, median: at(0.5), p95: at(0.95), max: ms[ms.length - 1], bytes: runs[0].bytes };
+  for (const path of paths.slice(0, 5)) {
+    await timed(path); // warm-up
+    await floor();
+  }
+  const heavy = [];
+  const floors = [];
+  const ratios = [];
+  let bytes = 0;
+  for (const path of paths) {
+    // The one that goes first alternates.
+    let run;
+    let under;
+    if (ratios.length % 2 === 0) {
+      run = await timed(path);
+      under = await floor();
+    } else {
+      under = await floor();
+      run = await timed(path);
+    }
+    bytes ||= run.bytes;
+    heavy.push(run.ms);
+    floors.push(under);
+    ratios.push(run.ms / under);
+  }
+  // The lower end of the median's 99% confidence interval lies this many
+  // ranks below the median.
+  const n = ratios.length;
+  const spread = Math.ceil((2.576 * Math.sqrt(n)) / 2);
+  const middle = Math.floor(n / 2);
+  return {
+    n,
+    median: at(heavy, middle),
+    floor: at(floors, middle),
+    ratio: at(ratios, middle),
+    low: at(ratios, Math.max(0, middle - spread)),
+    bytes,
+  };
 }
 
 const monthPaths = [];
@@ -50,7 +100,7 @@ for (const city of CITIES) {
     monthPaths.push(`/api/times?city=${city}&month=2025-${String(m).padStart(2, '0')}&school=${school}&lang=${LANGS[m % 9]}`);
   }
 }
-const indexPaths = [...LANGS, ...LANGS].map((lang) => `/data/search-${lang}.json`);
+const indexPaths = Array.from({ length: 8 }, () => LANGS).flat().map((lang) => `/data/search-${lang}.json`);
 
 let results;
 try {
@@ -62,8 +112,9 @@ try {
 let over = false;
 for (const [name, r] of Object.entries(results)) {
   const fmt = (x) => x.toFixed(1).padStart(6);
-  console.log(`${name.padEnd(5)} n=${r.n} median ${fmt(r.median)} ms  p95 ${fmt(r.p95)} ms  max ${fmt(r.max)} ms` +
-    `  (${(r.bytes / 1024).toFixed(0)} KiB, budget ${BUDGET_MS[name]} ms)`);
-  if (r.median > BUDGET_MS[name]) over = true;
+  console.log(`${name.padEnd(5)} n=${r.n} median ${fmt(r.median)} ms  floor ${r.floor.toFixed(2)} ms` +
+    `  ratio ${fmt(r.ratio)} (lower end ${r.low.toFixed(1)}, limit ${LIMIT[name]})` +
+    `  (${(r.bytes / 1024).toFixed(0)} KiB)`);
+  if (r.low > LIMIT[name]) over = true;
 }
 process.exit(over ? 1 : 0);

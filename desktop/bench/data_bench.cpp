@@ -3,10 +3,14 @@
 // little more than the parse it cannot avoid.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <vector>
 
 #include "service_client/service_client.h"
 
@@ -88,6 +92,21 @@ const CachedMonth& cached_month() {
   return month;
 }
 
+// False when load_times missed or failed.
+bool hit_once(const CachedMonth& month) {
+  auto document = peloryn::load_times(Age{43200, 0}, month.env, month.settings, "2025-03");
+  benchmark::DoNotOptimize(document);
+  return static_cast<bool>(document);
+}
+
+void read_and_parse_once(const CachedMonth& month) {
+  std::ifstream in(month.path, std::ios::binary);
+  std::string text(std::filesystem::file_size(month.path), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  auto document = nlohmann::json::parse(text);
+  benchmark::DoNotOptimize(document);
+}
+
 void load_times_cache_hit(benchmark::State& state) {
   const auto& month = cached_month();
   for (auto _ : state) {
@@ -102,17 +121,75 @@ void load_times_cache_hit(benchmark::State& state) {
 
 void plain_read_and_parse(benchmark::State& state) {
   const auto& month = cached_month();
+  for (auto _ : state) read_and_parse_once(month);
+}
+
+// This thread's CPU time in microseconds: time spent waiting for a core on a
+// busy machine counts for neither side of a pair.
+double thread_cpu_us() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// The mean CPU time of one call over a round of calls.
+template <typename Call>
+double round_us(Call call) {
+  constexpr int kCalls = 8;
+  const double start = thread_cpu_us();
+  for (int i = 0; i < kCalls; ++i) call();
+  return (thread_cpu_us() - start) / kCalls;
+}
+
+// The gate's figure (scripts/test.d/60-bench.sh): each iteration times a
+// round of cache hits and a round of plain reads and parses back to back,
+// the one that goes first alternating, and keeps their ratio, so that both
+// sides of a ratio met the same machine. Reported: the median ratio and the
+// lower end of its 99% confidence interval (order statistics of the pair
+// ratios), which is what the gate holds against its limit, so that only a
+// ratio beyond the noise of this run fails it; and the median times of a call.
+void cache_hit_against_plain(benchmark::State& state) {
+  const auto& month = cached_month();
+  std::vector<double> ratios;
+  std::vector<double> hits;
+  std::vector<double> plains;
+  bool missed = false;
+  const auto hit_round = [&] { return round_us([&] { missed |= !hit_once(month); }); };
+  const auto plain_round = [&] { return round_us([&] { read_and_parse_once(month); }); };
   for (auto _ : state) {
-    std::ifstream in(month.path, std::ios::binary);
-    std::string text(std::filesystem::file_size(month.path), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    auto document = nlohmann::json::parse(text);
-    benchmark::DoNotOptimize(document);
+    double hit = 0;
+    double plain = 0;
+    if (ratios.size() % 2 == 0) {
+      hit = hit_round();
+      plain = plain_round();
+    } else {
+      plain = plain_round();
+      hit = hit_round();
+    }
+    if (missed) {
+      state.SkipWithError("load_times did not answer from its cache");
+      return;
+    }
+    ratios.push_back(hit / plain);
+    hits.push_back(hit);
+    plains.push_back(plain);
   }
+  const auto at = [](std::vector<double>& values, std::size_t rank) {
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(rank),
+                     values.end());
+    return values[rank];
+  };
+  const std::size_t n = ratios.size();
+  const auto spread = static_cast<std::size_t>(std::ceil(2.576 * std::sqrt(n) / 2));
+  state.counters["ratio"] = at(ratios, n / 2);
+  state.counters["ratio_low"] = at(ratios, n / 2 > spread ? n / 2 - spread : 0);
+  state.counters["hit_us"] = at(hits, n / 2);
+  state.counters["plain_us"] = at(plains, n / 2);
 }
 
 BENCHMARK(load_times_cache_hit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(plain_read_and_parse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(cache_hit_against_plain)->Iterations(301)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

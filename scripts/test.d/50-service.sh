@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The local prayer-time service: its tests, then its benchmark (which fails
-# when a month or a city index is answered slower than its budget).
+# when a month or a city index costs, beyond the run's noise, more than its
+# limit in trivial answers of the same server timed beside it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root/service"

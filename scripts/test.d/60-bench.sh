@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # The service client's cache hit: load_times answered from a fresh cache file
-# must cost at most 1.5 times a plain read and parse of the same file. The
-# medians of a few repetitions are compared; a noisy machine gets up to three
-# attempts.
+# must cost at most 1.5 times a plain read and parse of the same file. Both
+# are timed in the same run, in alternating rounds on the thread's CPU clock,
+# and each cache-hit round is divided by the plain round beside it
+# (cache_hit_against_plain in desktop/bench/data_bench.cpp). The stage fails
+# when even the lower end of the median ratio's 99% confidence interval is
+# above the limit, so that a busy machine's noise cannot fail it; a machine
+# that is noisy in one run gets up to three attempts.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-bench="$root/build/desktop/data_bench"
+build=${PELORYN_BUILD_DIR:-$root/build}
+bench="$build/desktop/data_bench"
 if [[ ! -x "$bench" ]]; then
   echo "data_bench was not built: is Google Benchmark (libbenchmark-dev) installed?"
   exit 1
@@ -13,28 +18,29 @@ fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# The median CPU time in microseconds of one benchmark in the JSON report.
-median() {
-  awk -v want="\"$1_median\"," '
+# One counter of the paired benchmark in the JSON report.
+counter() {
+  awk -v want="\"$1\":" '
     /"name":/ { name = $2 }
-    /"cpu_time":/ && name == want { sub(",", "", $2); printf "%.3f", $2 + 0; exit }
+    name ~ /^"cache_hit_against_plain/ && $1 == want { sub(",", "", $2); printf "%.3f", $2 + 0; exit }
   ' "$out/report.json"
 }
 
 limit=1.5
 for attempt in 1 2 3; do
-  "$bench" --benchmark_repetitions=12 --benchmark_min_time=0.05 \
-    --benchmark_report_aggregates_only=true \
+  "$bench" --benchmark_filter='^cache_hit_against_plain' \
     --benchmark_out="$out/report.json" --benchmark_out_format=json >/dev/null 2>&1
-  hit=$(median load_times_cache_hit)
-  plain=$(median plain_read_and_parse)
-  if [[ -z "$hit" || -z "$plain" ]]; then
-    echo "the benchmark report lacks its medians"
+  hit=$(counter hit_us)
+  plain=$(counter plain_us)
+  ratio=$(counter ratio)
+  low=$(counter ratio_low)
+  if [[ -z "$hit" || -z "$plain" || -z "$ratio" || -z "$low" ]]; then
+    echo "the benchmark report lacks the paired figures"
     exit 1
   fi
-  ratio=$(awk -v a="$hit" -v b="$plain" 'BEGIN { printf "%.3f", a / b }')
-  echo "attempt $attempt: load_times cache hit ${hit} us, plain read and parse ${plain} us, ratio ${ratio} (limit ${limit})"
-  if awk -v r="$ratio" -v l="$limit" 'BEGIN { exit !(r <= l) }'; then
+  echo "attempt $attempt: load_times cache hit ${hit} us, plain read and parse ${plain} us," \
+    "median ratio ${ratio}, lower end ${low} (limit ${limit})"
+  if awk -v r="$low" -v l="$limit" 'BEGIN { exit !(r <= l) }'; then
     exit 0
   fi
 done

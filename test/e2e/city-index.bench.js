@@ -10,9 +10,13 @@
 // program adds small: at most 3 times the parse, and at most 1.25 times
 // the floor plus a millisecond (the old copy into a wrapper object and its
 // second serialisation cost 7.4 times the parse).
-// Batches of calls are timed (the engine's clock is coarse), the programs'
-// batches interleaved, the medians compared; a noisy machine gets up to
-// three attempts.
+// Batches of calls are timed (the engine's clock is coarse) and the four
+// kinds of batch interleaved, in reverse order every other pair, so that
+// each ratio is taken within one pair, between batches that met the same
+// machine. A bound fails only when even the lower end of the 99% confidence
+// interval of its median ratio is past it, so that the noise of a busy
+// machine cannot fail it; a machine noisy throughout gets up to three
+// attempts.
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -27,8 +31,8 @@ const LIMIT = 3;
 const FLOOR_FACTOR = 1.25;
 const FLOOR_SLACK_MS = 1;
 const ROWS = 7281;
-const BATCH = 8;
-const PAIRS = 9;
+const BATCH = 4;
+const PAIRS = 21;
 
 let program;
 let bare;
@@ -46,7 +50,13 @@ after(async () => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
-const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const sorted = (values) => values.slice().sort((a, b) => a - b);
+const median = (values) => sorted(values)[Math.floor(values.length / 2)];
+// The lower end of the median's 99% confidence interval (order statistics).
+const lowerEnd = (values) => {
+  const spread = Math.ceil((2.576 * Math.sqrt(values.length)) / 2);
+  return sorted(values)[Math.max(0, Math.floor(values.length / 2) - spread)];
+};
 
 // The mean time of one call over a batch, in the page.
 const TIME_BATCH = (call) => `
@@ -89,29 +99,43 @@ before(async () => {
 });
 
 test('the city index reaches the settings page near the engine\'s floor', async () => {
+  const batches = {
+    round: () => program.driver.run(TIME_BATCH(PROGRAM_CALL), BATCH),
+    plain: () => program.driver.run(TIME_BATCH(PLAIN_PARSE), BATCH),
+    floor: () => bare.driver.run(TIME_BATCH(ECHO_CALL), BATCH),
+    barePlain: () => bare.driver.run(TIME_BATCH(PLAIN_PARSE), BATCH),
+  };
   let last;
   for (let attempt = 1; attempt <= 3; attempt += 1) {
-    const round = [];
-    const plain = [];
-    const floor = [];
-    const barePlain = [];
+    const times = { round: [], plain: [], floor: [], barePlain: [] };
+    const overParse = [];
+    const overFloor = [];
+    const floorOverParse = [];
     for (let pair = 0; pair < PAIRS; pair += 1) {
-      round.push(await program.driver.run(TIME_BATCH(PROGRAM_CALL), BATCH));
-      plain.push(await program.driver.run(TIME_BATCH(PLAIN_PARSE), BATCH));
-      floor.push(await bare.driver.run(TIME_BATCH(ECHO_CALL), BATCH));
-      barePlain.push(await bare.driver.run(TIME_BATCH(PLAIN_PARSE), BATCH));
+      const order = Object.keys(batches);
+      if (pair % 2 === 1) order.reverse();
+      const t = {};
+      for (const kind of order) t[kind] = await batches[kind]();
+      for (const kind of order) times[kind].push(t[kind]);
+      overParse.push(t.round / t.plain);
+      // The program's share beyond its slack, in floors.
+      overFloor.push((t.round - FLOOR_SLACK_MS) / t.floor);
+      floorOverParse.push(t.floor / t.barePlain);
     }
     last = {
-      round: median(round), plain: median(plain), floor: median(floor), barePlain: median(barePlain),
+      round: median(times.round), plain: median(times.plain), floor: median(times.floor),
+      barePlain: median(times.barePlain),
+      overParse: median(overParse), overParseLow: lowerEnd(overParse),
+      overFloor: median(overFloor), overFloorLow: lowerEnd(overFloor),
     };
-    const ratio = last.round / last.plain;
-    const bound = last.floor * FLOOR_FACTOR + FLOOR_SLACK_MS;
     console.log(`attempt ${attempt}: city_index round trip ${last.round.toFixed(2)} ms, ` +
-      `plain JSON.parse ${last.plain.toFixed(2)} ms (ratio ${ratio.toFixed(2)}, limit ${LIMIT}), ` +
+      `plain JSON.parse ${last.plain.toFixed(2)} ms (ratio ${last.overParse.toFixed(2)}, ` +
+      `lower end ${last.overParseLow.toFixed(2)}, limit ${LIMIT}), ` +
       `the engine's floor ${last.floor.toFixed(2)} ms against its parse ${last.barePlain.toFixed(2)} ms ` +
-      `(ratio ${(last.floor / last.barePlain).toFixed(2)}; ` +
-      `limit for the program ${bound.toFixed(2)} ms)`);
-    if (ratio <= LIMIT && last.round <= bound) return;
+      `(ratio ${median(floorOverParse).toFixed(2)}); the round trip less ${FLOOR_SLACK_MS} ms ` +
+      `against the floor: ratio ${last.overFloor.toFixed(2)}, lower end ${last.overFloorLow.toFixed(2)}, ` +
+      `limit ${FLOOR_FACTOR}`);
+    if (last.overParseLow <= LIMIT && last.overFloorLow <= FLOOR_FACTOR) return;
   }
   assert.fail(`the round trip stayed above its bounds: ${JSON.stringify(last)}`);
 });

@@ -43,13 +43,17 @@ export async function openPage(browser, server, {
   const context = await browser.newContext({
     timezoneId, colorScheme, reducedMotion, viewport, deviceScaleFactor, locale: 'en-GB',
   });
+  // The clock is set on the context before it has a page: with no document
+  // running it, pausing cannot find it already past `start` however slowly
+  // the calls arrive, and each document the page loads starts at `start`
+  // and paused, before its own scripts (and the bridge) run.
+  const start = new Date(now).getTime();
+  await context.clock.install({ time: start });
+  await context.clock.pauseAt(start);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   if (bridge) await page.addInitScript({ content: bridgeScript({ answers, windowFailures, label }) });
-  const start = new Date(now).getTime();
-  await page.clock.install({ time: start - 1000 });
-  await page.clock.pauseAt(start);
   await page.goto(new URL(pagePath, server.url).href, { waitUntil: 'domcontentloaded' });
   if (waitFor) await waitUntil(page, () => document.getElementById('card')?.dataset.state !== 'loading');
   return { page, context, errors, close: () => context.close() };

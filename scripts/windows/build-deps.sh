@@ -96,12 +96,16 @@ key_inputs() {
 }
 key=$(key_inputs | sha256sum | cut -c1-16)
 ready="$cache_root/$key"
-mkdir -p "$build/deps"
+mkdir -p "$build/deps" "$cache_root"
+# The libraries' .pc and CMake files name the folder they were installed
+# to, so they are built in place; a lock keeps a second run on the machine
+# from building the same folder at once, and the marker, written last, tells
+# a whole folder from one that a run left half-way.
+exec 9>"$cache_root/$key.lock"
+flock 9
 if [ ! -f "$ready/.complete" ]; then
-  # Built in a folder of this run's own and moved into place whole, so
-  # that a run that stops half-way or one beside it never sees a part.
-  mkdir -p "$cache_root"
-  deps=$(mktemp -d "$cache_root/$key.building.XXXXXX")
+  rm -rf "$ready"
+  deps=$ready
   prefix="$deps/prefix"
   mkdir -p "$prefix/include" "$prefix/lib"
   echo "building the Windows libraries into $ready" >&2
@@ -111,9 +115,6 @@ if [ ! -f "$ready/.complete" ]; then
   curl
   rm -rf "$deps/build" "$deps/src" "$deps/download"
   touch "$deps/.complete"
-  if ! mv -T "$deps" "$ready" 2>/dev/null; then
-    # Another run finished the same key first; its folder is as good.
-    rm -rf "$deps"
-  fi
 fi
+flock -u 9
 ln -sfn "$ready/prefix" "$build/deps/prefix"

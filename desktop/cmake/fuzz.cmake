@@ -29,8 +29,10 @@ if(PELORYN_FUZZ)
   file(GLOB data_fuzz_sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/src/service_client/*.cpp)
   list(FILTER data_fuzz_sources EXCLUDE REGEX "/(service_env|refresh)\\.cpp$")
+  # The month check asks the system's zone database.
   list(APPEND data_fuzz_sources ${CMAKE_CURRENT_SOURCE_DIR}/src/config/base_url.cpp
-                                ${CMAKE_CURRENT_SOURCE_DIR}/src/app_state/checked_texts.cpp)
+                                ${CMAKE_CURRENT_SOURCE_DIR}/src/app_state/checked_texts.cpp
+                                ${PROJECT_SOURCE_DIR}/shell/src/posix/time_zones.cpp)
   add_executable(data_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/data_fuzz.cpp ${data_fuzz_sources}
                            ${settings_fuzz_sources})
   target_include_directories(data_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src

@@ -1,7 +1,7 @@
 // Arbitrary bytes as the service's answer and as a cache file: the shared
 // reader never throws, whatever it reads writes back and reads again as the
-// same value, the month check holds on any value, and a cache file reads
-// exactly as the same bytes do as an answer.
+// same value, the month and city-index checks hold on any value, and a
+// cache file reads exactly as the same bytes do as an answer.
 
 #include <unistd.h>
 
@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto value = peloryn::read_json(text);
   if (value) {
-    (void)peloryn::is_month_document(value.value());
+    (void)peloryn::is_month_document(value.value(), "2025-03");
+    (void)peloryn::is_city_index_text(value.value().dump());
     const auto again = peloryn::read_json(value.value().dump());
     require(again && again.value() == value.value(), "a value does not read back");
   }

@@ -67,7 +67,8 @@ TEST(AppConfig, ThePolicyIsTheFixedTextWithTheFiveScriptHashes) {
                                std::string(h[1]) + " " + std::string(h[2]) + " " +
                                std::string(h[3]) + " " + std::string(h[4]) +
                                "; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
-                               "font-src 'self'; media-src 'self'; connect-src 'self' ipc:";
+                               "font-src 'self'; media-src 'self'; connect-src 'self' ipc:; "
+                               "base-uri 'none'; form-action 'none'";
   EXPECT_EQ(build_app_context().content_security_policy, expected);
   for (const auto hash : h) {
     EXPECT_TRUE(hash.starts_with("'sha256-") && hash.ends_with("='")) << hash;

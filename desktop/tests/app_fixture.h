@@ -22,6 +22,7 @@
 #include "app_state/app_state.h"
 #include "commands/commands.h"
 #include "config/app_config.h"
+#include "month_documents.h"
 #include "peloryn/shell/headless.h"
 #include "service_client/service_client.h"
 #include "temp_folder.h"
@@ -36,21 +37,6 @@ inline std::chrono::system_clock::time_point utc(int y, unsigned m, unsigned d, 
 inline void write_text(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
-}
-
-// The smallest document that load_times accepts, marked to tell copies apart.
-inline nlohmann::json month_document(std::string_view month, std::string_view marker) {
-  return {{"v", 1},
-          {"month", month},
-          {"marker", marker},
-          {"days", nlohmann::json::array({{{"date", std::string(month) + "-01"},
-                                           {"times",
-                                            {{"fajr", 1},
-                                             {"sunrise", 2},
-                                             {"dhuhr", 3},
-                                             {"asr", 4},
-                                             {"maghrib", 5},
-                                             {"isha", 6}}}}})}};
 }
 
 inline Settings with_city(std::string slug, std::string lang = "en", std::string school = "sunni") {
@@ -104,7 +90,7 @@ class AppFixture {
   ServiceEnv service_env_template() {
     ServiceEnv env;
     env.base_url = server_.base_url();
-    env.timeout = std::chrono::seconds(30);
+    env.timeout = service_timeout;
     env.now = [now = now_] {
       return std::chrono::system_clock::time_point(std::chrono::seconds(now->load()));
     };
@@ -133,8 +119,12 @@ class AppFixture {
     write_text(path, text);
     std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(now() - age));
   }
+  // Each month of a few around the pinned now answers its own document.
   void serve_times(std::string_view marker) {
-    server_.answer("/api/times", {200, month_document("2025-03", marker).dump()});
+    for (std::int32_t offset = -3; offset <= 3; ++offset) {
+      const std::string month = month_string(offset, now());
+      server_.answer("/api/times?month=" + month, {200, month_document(month, marker).dump()});
+    }
   }
   std::vector<std::string> times_requests_months() const {
     std::vector<std::string> months;
@@ -160,6 +150,8 @@ class AppFixture {
   TestHttpServer server_;
   shell::AppPaths paths_;
   bool autostart_enabled_ = false;
+  // The client's deadline in the applications made from now on.
+  std::chrono::milliseconds service_timeout = std::chrono::seconds(30);
   std::function<void(shell::AppContext&)> adjust_context;
   std::shared_ptr<std::atomic<long long>> now_ = std::make_shared<std::atomic<long long>>(
       std::chrono::duration_cast<std::chrono::seconds>(utc(2025, 3, 10).time_since_epoch())

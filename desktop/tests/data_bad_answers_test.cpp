@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "month_documents.h"
 #include "peloryn/json_reader.h"
 #include "service_client/service_client.h"
 #include "temp_folder.h"
@@ -115,7 +116,7 @@ class BadAnswers : public ::testing::Test {
 };
 
 TEST_F(BadAnswers, AMonthTheReaderCantHoldGivesTheCachedCopyOrTheErrorAndWritesNothing) {
-  const std::string stale = month_with(DAY, R"("marker":"stale",)");
+  const std::string stale = testing::month_document("2025-03", "stale").dump();
   for (const auto& bad : bad_month_bodies()) {
     SCOPED_TRACE(bad.name);
     server_.answer("/api/times", {200, bad.body});
@@ -137,7 +138,7 @@ TEST_F(BadAnswers, AMonthTheReaderCantHoldGivesTheCachedCopyOrTheErrorAndWritesN
 }
 
 TEST_F(BadAnswers, ACachedMonthTheReaderCantHoldCountsAsAbsentAndIsReplaced) {
-  const std::string served = month_with(DAY, R"("marker":"served",)");
+  const std::string served = testing::month_document("2025-03", "served").dump();
   server_.answer("/api/times", {200, served});
   for (const auto& bad : bad_month_bodies()) {
     SCOPED_TRACE(bad.name);
@@ -226,7 +227,7 @@ TEST_F(BadAnswers, ATricklingAnswerEndsAtTheDeadline) {
   server_.answer("/api/locate", {200, " ", "application/json", {}, 20ms});
   env_.timeout = 1500ms;
   const auto settings = lahore();
-  seed(month_file(settings), month_with(DAY, R"("marker":"stale",)"));
+  seed(month_file(settings), testing::month_document("2025-03", "stale").dump());
   for (const bool with_copy : {true, false}) {
     SCOPED_TRACE(with_copy ? "with a copy" : "without a copy");
     const auto started = steady_clock::now();

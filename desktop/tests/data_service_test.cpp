@@ -240,15 +240,6 @@ TEST_F(ServiceTest, EveryFailureFallsBackToACachedCopyOfAnyAgeOrGivesItsText) {
   }
 }
 
-TEST_F(ServiceTest, AnEmptyListOfDaysIsAcceptedAndCached) {
-  const nlohmann::json empty = {{"v", 1}, {"month", "2025-03"}, {"days", nlohmann::json::array()}};
-  serve_times(empty);
-  auto result = load_times(k12Hours, env_, lahore(), "2025-03");
-  ASSERT_TRUE(result) << result.error();
-  EXPECT_EQ(result.value(), empty);
-  EXPECT_EQ(nlohmann::json::parse(read_text(month_file(lahore(), "2025-03"))), empty);
-}
-
 TEST_F(ServiceTest, AMalformedMonthTouchesNeitherTheCacheNorTheNetwork) {
   serve_times(month_document("2025-03", "served"));
   for (const char* month : {"2025-00", "2025-13", "2025-1", "2025/01", "", "2025-03 "}) {
@@ -260,17 +251,35 @@ TEST_F(ServiceTest, AMalformedMonthTouchesNeitherTheCacheNorTheNetwork) {
   EXPECT_FALSE(std::filesystem::exists(*env_.local_data_dir));
 }
 
-TEST_F(ServiceTest, NoCityOrNoCacheFolderIsNoCityBeforeAnyRequest) {
+TEST_F(ServiceTest, NoCityIsNoCityBeforeAnyRequest) {
   serve_times(month_document("2025-03", "served"));
   auto result = load_times(Age{}, env_, Settings{}, "2025-03");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "no city");
-
-  env_.local_data_dir.reset();
-  result = load_times(Age{}, env_, lahore(), "2025-03");
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "no city");
   EXPECT_EQ(server_.request_count(), 0u);
+}
+
+// A cache that can't be written keeps nothing, and hides nothing either.
+TEST_F(ServiceTest, WithoutACacheFolderTheServiceStillAnswers) {
+  const auto served = month_document("2025-03", "served");
+  serve_times(served);
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"no local folder", [&] { env_.local_data_dir.reset(); }},
+      {"a file where the cache folder goes",
+       [&] {
+         env_.local_data_dir = temp_.path() / "com.peloryn.desktop";
+         std::filesystem::create_directories(*env_.local_data_dir);
+         std::ofstream(*env_.local_data_dir / "cache") << "not a folder";
+       }},
+  };
+  for (const auto& [name, arrange] : cases) {
+    SCOPED_TRACE(name);
+    arrange();
+    const auto result = load_times(k12Hours, env_, lahore(), "2025-03");
+    EXPECT_EQ(result ? result.value() : nlohmann::json(result.error()), served);
+  }
+  EXPECT_EQ(server_.request_count(), 2u);
+  EXPECT_EQ(read_text(temp_.path() / "com.peloryn.desktop" / "cache"), "not a folder");
 }
 
 TEST_F(ServiceTest, MethodAndAsrAreSentOnlyForTheSunniSchoolAndOnlyWhenSet) {

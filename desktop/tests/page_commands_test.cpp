@@ -131,6 +131,41 @@ TEST_F(Commands, GetTimesRefusesABadMonthAndAMissingCityAndAnswersTheDocument) {
   EXPECT_THAT(times_requests_months(), ElementsAre("2025-05"));
 }
 
+// The widget's months come from the saved copy at once, whatever its age;
+// a stale one is asked for behind it, and the widget reloads once the new
+// copy is kept.
+TEST_F(Commands, GetTimesAnswersASavedCopyAtOnceAndRefreshesItBehind) {
+  const Settings london = with_city("london");
+  // The service holds its answer until released, and the client waits for
+  // it as long: the answer below can't come from it.
+  service_timeout = 1h;
+  use(london);
+  seed_month(london, "2025-03", "saved", 13h);
+  server_.answer("/api/times", {200, testing::month_document("2025-03", "served").dump(),
+                                "application/json", 1h});
+
+  const auto answer = invoke("get_times", {{"month", "2025-03"}});
+  // The server's count moves on its own threads, not through the main queue.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (server_.request_count() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  const bool told_early = !app_->emitted_events().empty();
+  server_.release_held();  // also when the answer came late, so that nothing waits an hour
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(answer.value()["marker"], "saved");
+  EXPECT_EQ(server_.request_count(), 1u);
+  EXPECT_FALSE(told_early);
+
+  ASSERT_TRUE(app_->task_pool().wait_idle());
+  ASSERT_THAT(app_->emitted_events(), ::testing::SizeIs(1));
+  EXPECT_EQ(app_->emitted_events()[0].name, "times-updated");
+  const auto reloaded = invoke("get_times", {{"month", "2025-03"}});
+  ASSERT_TRUE(reloaded.ok()) << reloaded.error();
+  EXPECT_EQ(reloaded.value()["marker"], "served");
+  EXPECT_EQ(server_.request_count(), 1u);
+}
+
 TEST_F(Commands, PreviewTimesUsesTheGivenSettingsForTheCurrentUtcMonthOnly) {
   set_now(testing::utc(2025, 3, 31, 23));
   serve_times("preview");
@@ -151,16 +186,19 @@ TEST_F(Commands, PreviewTimesUsesTheGivenSettingsForTheCurrentUtcMonthOnly) {
 }
 
 TEST_F(Commands, CityIndexAsksForEnglishWhenTheLanguageIsNotOneOfTheNine) {
-  server_.answer("/data/search-en.json", {200, R"([["london","London"]])"});
-  server_.answer("/data/search-fr.json", {200, R"([["paris","Paris"]])"});
+  const std::string london =
+      R"([["London","England","/uk/london/",51.5,-0.1,"Europe/London","GB"]])";
+  const std::string paris = R"([["Paris","IdF","/fr/france/paris/",48.9,2.4,"Europe/Paris","FR"]])";
+  server_.answer("/data/search-en.json", {200, london});
+  server_.answer("/data/search-fr.json", {200, paris});
   for (const std::string lang : {"xx", "EN", "en "}) {
     std::filesystem::remove_all(cache_folder());
     const auto answer = invoke("city_index", {{"lang", lang}});
     ASSERT_TRUE(answer.ok()) << answer.error();
-    EXPECT_EQ(answer.value(), json::parse(R"([["london","London"]])"));
+    EXPECT_EQ(answer.value(), json::parse(london));
     EXPECT_TRUE(std::filesystem::exists(cache_folder() / "cities-en.json")) << lang;
   }
-  EXPECT_EQ(invoke("city_index", {{"lang", "fr"}}).value(), json::parse(R"([["paris","Paris"]])"));
+  EXPECT_EQ(invoke("city_index", {{"lang", "fr"}}).value(), json::parse(paris));
   EXPECT_TRUE(std::filesystem::exists(cache_folder() / "cities-fr.json"));
   for (const auto& request : server_.requests()) {
     EXPECT_THAT(request.path, ::testing::AnyOf("/data/search-en.json", "/data/search-fr.json"));

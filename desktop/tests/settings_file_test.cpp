@@ -1,9 +1,11 @@
 // settings.json in a real temporary folder: reading in its failure cases
-// and the write through settings.json.tmp and one replace.
+// and the write through a temporary file and one replace.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -24,6 +26,7 @@ void PrintTo(const Settings& settings, std::ostream* out) { *out << settings_to_
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::ElementsAre;
 
 // Read as the program reads it, which lets a replace go on meanwhile.
 std::string read_bytes(const fs::path& path) { return shell::read_file(path).value_or(""); }
@@ -45,7 +48,15 @@ class SettingsFile : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   fs::path file() const { return *paths_.config_dir / "settings.json"; }
-  fs::path temporary() const { return *paths_.config_dir / "settings.json.tmp"; }
+  // The folder's names: a save leaves none of its temporary files behind.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(*paths_.config_dir)) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
   void put(const std::string& bytes) const {
     fs::create_directories(*paths_.config_dir);
     write_bytes(file(), bytes);
@@ -126,17 +137,31 @@ TEST_F(SettingsFile, WriteCreatesTheFolderAndReplacesTheFile) {
   ASSERT_TRUE(write_settings(paths_, normalize_settings(default_settings())).ok());
   ASSERT_TRUE(write_settings(paths_, with_city()).ok());
   EXPECT_EQ(read_bytes(file()), settings_to_pretty_json(with_city()));
-  EXPECT_FALSE(fs::exists(temporary()));
+  EXPECT_THAT(names(), ElementsAre("settings.json"));
   EXPECT_EQ(read_settings_file(paths_), with_city());
 }
 
-TEST_F(SettingsFile, FailedTemporaryWriteLeavesTheOldFile) {
+// Every save writes a new file of a name of its own: one left under an
+// earlier name, or by another program, is never written into.
+TEST_F(SettingsFile, AStaleTemporaryFileIsNeitherWrittenNorInTheWay) {
   put("{\"lang\":\"nl\"}");
-  fs::create_directories(temporary());  // the temporary file cannot be opened
-  const Status written = write_settings(paths_, with_city());
-  ASSERT_FALSE(written.ok());
-  EXPECT_THAT(written.error(), testing::write_failure_of(file()));
-  EXPECT_EQ(read_bytes(file()), "{\"lang\":\"nl\"}");
+  write_bytes(*paths_.config_dir / "settings.json.tmp", "stale");
+  ASSERT_TRUE(write_settings(paths_, with_city()).ok());
+  EXPECT_EQ(read_bytes(file()), settings_to_pretty_json(with_city()));
+  EXPECT_EQ(read_bytes(*paths_.config_dir / "settings.json.tmp"), "stale");
+}
+
+// The temporary file of a save that was killed before its replace goes
+// with a later save, once it is far older than any save takes.
+TEST_F(SettingsFile, TheTemporaryFileOfAKilledSaveIsRemovedLater) {
+  put("{\"lang\":\"nl\"}");
+  const fs::path killed = *paths_.config_dir / ".settings.json.0123456789abcdef.tmp";
+  const fs::path running = *paths_.config_dir / ".settings.json.fedcba9876543210.tmp";
+  write_bytes(killed, "{");
+  write_bytes(running, "{");
+  fs::last_write_time(killed, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  ASSERT_TRUE(write_settings(paths_, with_city()).ok());
+  EXPECT_THAT(names(), ElementsAre(running.filename().string(), "settings.json"));
 }
 
 TEST_F(SettingsFile, FailedReplaceLeavesTheOldContent) {
@@ -148,8 +173,7 @@ TEST_F(SettingsFile, FailedReplaceLeavesTheOldContent) {
       << written.error();
   EXPECT_TRUE(fs::is_directory(file()));
   EXPECT_EQ(read_bytes(file() / "keep"), "old");
-  // The temporary file stays behind; the next save overwrites it.
-  EXPECT_EQ(read_bytes(temporary()), settings_to_pretty_json(with_city()));
+  EXPECT_THAT(names(), ElementsAre("settings.json"));  // the temporary file went
 }
 
 // A regular file where a folder of the path should be: no one, root
@@ -162,25 +186,38 @@ TEST_F(SettingsFile, AFolderThatCannotBeMadeIsAnsweredAsAFailure) {
   EXPECT_TRUE(fs::is_regular_file(root_ / "config"));
 }
 
-TEST_F(SettingsFile, AnUnreadableFileIsKeptBeforeItIsReplaced) {
+// The latest as settings.json.unreadable, the four before it numbered from
+// the newest, and the oldest dropped.
+TEST_F(SettingsFile, UnreadableFilesAreKeptBeforeTheyAreReplaced) {
   const std::vector<std::string> unreadable = {
       "{\"city\":[\"de/berlin\",\"Berlin\"],\"notify\":\"5\"}",  // one bad value
       "\xEF\xBB\xBF{}",
       "{\"lang\":\"de\"",
       "",
+      "[",
+      "{}x",
   };
+  const auto kept = [this] {
+    std::vector<std::string> texts;
+    for (std::size_t older = 0; fs::exists(unreadable_settings_path(file(), older)); ++older) {
+      texts.push_back(read_bytes(unreadable_settings_path(file(), older)));
+    }
+    return texts;
+  };
+  std::vector<std::string> newest_first;
   for (const std::string& bytes : unreadable) {
     SCOPED_TRACE(bytes);
     put(bytes);
     ASSERT_EQ(read_settings_file(paths_), default_settings());
     ASSERT_TRUE(write_settings(paths_, with_city()).ok());
-    EXPECT_EQ(read_bytes(*paths_.config_dir / "settings.json.unreadable"), bytes);
+    newest_first.insert(newest_first.begin(), bytes);
+    if (newest_first.size() > 5) newest_first.pop_back();
+    EXPECT_EQ(kept(), newest_first);
     EXPECT_EQ(read_bytes(file()), settings_to_pretty_json(with_city()));
   }
-  // A readable file is replaced as it is: the kept file stays the latest
-  // unreadable one.
+  // A readable file is replaced as it is: the kept files stay.
   ASSERT_TRUE(write_settings(paths_, normalize_settings(default_settings())).ok());
-  EXPECT_EQ(read_bytes(*paths_.config_dir / "settings.json.unreadable"), "");
+  EXPECT_EQ(kept(), newest_first);
   EXPECT_EQ(read_settings_file(paths_), normalize_settings(default_settings()));
 }
 
@@ -213,12 +250,12 @@ TEST_F(SettingsFile, AFileThatAnotherHandleHoldsOpenIsStillReplaced) {
   next.city->name = "Hamburg";
   ASSERT_TRUE(write_settings(paths_, next).ok());
   EXPECT_EQ(read_bytes(file()), settings_to_pretty_json(next));
-  EXPECT_FALSE(fs::exists(temporary()));
+  EXPECT_THAT(names(), ElementsAre("settings.json"));
 }
 
 TEST_F(SettingsFile, ConcurrentWritesNeverMixTheirTexts) {
   constexpr int THREADS = 6;
-  constexpr int WRITES = 100;
+  constexpr int WRITES = 40;  // each waits for the disk
   std::vector<Settings> variants;
   std::set<std::string> texts;
   for (int i = 0; i < THREADS; ++i) {
@@ -247,7 +284,7 @@ TEST_F(SettingsFile, ConcurrentWritesNeverMixTheirTexts) {
   for (auto& writer : writers) writer.join();
   EXPECT_EQ(torn, 0);
   EXPECT_EQ(texts.count(read_bytes(file())), 1U);
-  EXPECT_FALSE(fs::exists(temporary()));
+  EXPECT_THAT(names(), ElementsAre("settings.json"));
 }
 
 }  // namespace

@@ -91,6 +91,18 @@ TEST_F(Setup, SavedSettingsAreNormalisedPlacedAndTheRefreshLoopStarts) {
   EXPECT_EQ(app.emitted_events().back().name, "times-updated");
 }
 
+TEST_F(Setup, ACitySavedWithoutAZoneIsAskedForAgain) {
+  Settings saved = with_city("london");
+  saved.city->tz.clear();
+  ASSERT_TRUE(write_settings(paths_, saved).ok());
+
+  auto& app = start();
+
+  const auto setup_window = app.headless_window("setup");
+  ASSERT_NE(setup_window, nullptr);
+  EXPECT_EQ(setup_window->definition().page, "setup.html#city");
+}
+
 TEST_F(Setup, StartAtLoginIsBroughtInLineWithTheSettings) {
   struct Case {
     bool wanted;

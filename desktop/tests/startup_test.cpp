@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <thread>
@@ -126,8 +127,9 @@ class SecondLaunch : public ::testing::Test {
     ASSERT_TRUE(built.ok());
     app = std::move(built).value();
     headless = raw->last_app();
-    headless->start();
+    if (!starts_late()) headless->start();
   }
+  virtual bool starts_late() const { return false; }
 
   std::unique_ptr<shell::App> app;
   HeadlessApp* headless = nullptr;
@@ -172,6 +174,27 @@ TEST_F(SecondLaunch, BringsAnOpenSettingsWindowForwardAfterTellingItTheEmptySect
   EXPECT_FALSE(setup->minimized());
   EXPECT_TRUE(setup->focused());
   EXPECT_EQ(setup->definition().page, "setup.html#city");
+}
+
+// Two launches at the same instant: the second hands over while the first
+// holds the name but has not yet made its AppState (the setup step), which
+// the callback reads.
+class SecondLaunchBeforeSetup : public SecondLaunch {
+ protected:
+  bool starts_late() const override { return true; }
+};
+
+TEST_F(SecondLaunchBeforeSetup, OpensTheSettingsWindowOnceTheSetupStepHasRun) {
+  headless->simulate_second_launch({}, "");
+  headless->run_until_idle();
+  EXPECT_EQ(app->state<AppState>(), nullptr);
+  EXPECT_EQ(app->window("setup"), nullptr);
+  headless->start();
+  const auto setup = headless->headless_window("setup");
+  ASSERT_NE(setup, nullptr);
+  EXPECT_TRUE(setup->visible());
+  const auto journal = headless->journal();
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "create_window setup"), 1);
 }
 
 }  // namespace

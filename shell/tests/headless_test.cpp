@@ -196,12 +196,61 @@ TEST_F(Headless, ASecondProcessEndsWithZeroBeforeItsSetup) {
 
 TEST_F(Headless, SecondLaunchCallsTheCallbackOnTheMainThreadQueue) {
   auto app = build();
+  headless->start();
   headless->simulate_second_launch({"--autostart"}, "/tmp");
   EXPECT_TRUE(second_launches.empty());
   headless->run_until_idle();
   ASSERT_EQ(second_launches.size(), 1u);
   EXPECT_EQ(second_launches[0].first, std::vector<std::string>({"--autostart"}));
   EXPECT_EQ(second_launches[0].second, "/tmp");
+}
+
+// A launch at the same instant as the first one hands over while the first
+// has its name but has not run its setup step, which makes what the
+// callback reads.
+TEST_F(Headless, AHandOverBeforeTheSetupStepIsKeptAndServedOnceItHasRun) {
+  std::vector<std::string> order;
+  auto app = build([&](App&) {
+    order.emplace_back("setup");
+    return Status{};
+  });
+  headless->simulate_second_launch({"--one"}, "/a");
+  headless->simulate_second_launch({"--two"}, "/b");
+  headless->run_until_idle();
+  EXPECT_TRUE(second_launches.empty()) << "served before the setup step";
+
+  headless->start();
+  order.emplace_back("started");
+  ASSERT_EQ(second_launches.size(), 2u) << "kept until the setup step had run";
+  EXPECT_EQ(order, std::vector<std::string>({"setup", "started"}));
+  EXPECT_EQ(second_launches[0].first, std::vector<std::string>({"--one"}));
+  EXPECT_EQ(second_launches[0].second, "/a");
+  EXPECT_EQ(second_launches[1].first, std::vector<std::string>({"--two"}));
+
+  // Served once: neither a later turn of the loop nor a second start
+  // serves them again, and a later launch is served on its own.
+  headless->start();
+  headless->run_until_idle();
+  EXPECT_EQ(second_launches.size(), 2u);
+  headless->simulate_second_launch({"--three"}, "/c");
+  headless->run_until_idle();
+  ASSERT_EQ(second_launches.size(), 3u);
+  EXPECT_EQ(second_launches[2].first, std::vector<std::string>({"--three"}));
+}
+
+TEST_F(Headless, AHandOverDuringTheSetupStepWaitsUntilItHasReturned) {
+  std::size_t seen_in_setup = 99;
+  auto app = build([&](App&) {
+    // A turn of the loop inside the setup step takes the hand-over in.
+    headless->simulate_second_launch({"--during"}, "/d");
+    headless->run_until_idle();
+    seen_in_setup = second_launches.size();
+    return Status{};
+  });
+  headless->start();
+  EXPECT_EQ(seen_in_setup, 0u);
+  ASSERT_EQ(second_launches.size(), 1u);
+  EXPECT_EQ(second_launches[0].first, std::vector<std::string>({"--during"}));
 }
 
 TEST_F(Headless, WindowsMoveAndReportMovesOnTheMainThread) {

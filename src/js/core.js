@@ -79,6 +79,22 @@ export function applyLanguage(S) {
   root.dir = S.dir;
 }
 
+// A zone name that this engine's formatters take: any other, the empty
+// one included, would make every date and time of the page fail.
+export function knownZone(tz) {
+  if (typeof tz !== 'string' || tz === '') return false;
+  try {
+    return Boolean(new Intl.DateTimeFormat('en', { timeZone: tz }).resolvedOptions().timeZone);
+  } catch {
+    return false;
+  }
+}
+
+// Unix seconds that a Date can hold (±8.64e15 ms): a formatter throws on
+// anything else.
+const LATEST_INSTANT_S = 8.64e12;
+export const isInstant = (seconds) => Number.isFinite(seconds) && Math.abs(seconds) <= LATEST_INSTANT_S;
+
 export function ymdIn(ms, tz) {
   const parts = new Intl.DateTimeFormat('en-CA', {
     timeZone: tz, year: 'numeric', month: '2-digit', day: '2-digit',
@@ -125,7 +141,7 @@ const isObject = (value) => value !== null && typeof value === 'object';
 function isDay(day) {
   if (!isObject(day) || typeof day.date !== 'string' || !isObject(day.times)) return false;
   if (day.events != null && !Array.isArray(day.events)) return false;
-  return SIX.every((key) => Number.isFinite(day.times[key]));
+  return SIX.every((key) => isInstant(day.times[key]));
 }
 
 export async function loadDays(tz, now = Date.now()) {

@@ -5,6 +5,7 @@
 
 import {
   FIVE, CALLS, invoke, listen, currentWindow, loadStrings, fill, applyLanguage, showStartFailure,
+  knownZone,
 } from './core.js';
 import { CREDITS } from './credits.js';
 
@@ -49,6 +50,8 @@ const el = {
   ver: $('ver'),
   cancel: $('cancel'),
   save: $('save'),
+  saveFailed: $('save-failed'),
+  main: document.querySelector('main'),
   chime: $('chime'),
   adhan: $('adhan'),
 };
@@ -76,8 +79,15 @@ const copy = (value) => (value === undefined ? undefined : JSON.parse(JSON.strin
 
 // Start
 
+// A saved city whose zone no formatter here takes (a record without one,
+// or written by hand) can show no time: the page asks for the city again.
+function forgetCityWithoutZone(draft) {
+  if (draft.city && !knownZone(draft.city.tz)) draft.city = null;
+}
+
 async function start() {
   state.draft = await invoke('get_settings');
+  forgetCityWithoutZone(state.draft);
   state.version = await invoke('app_info').then((info) => text(info?.version), () => '');
   const tables = await Promise.all(LANGS.map((code) => loadStrings(code)));
   LANGS.forEach((code, i) => { state.tables[code] = tables[i]; });
@@ -121,6 +131,7 @@ function followSettings(settings) {
   for (const field of FIELDS) {
     if (hasOwn(settings, field) && !state.touched.has(field)) draft[field] = copy(settings[field]);
   }
+  forgetCityWithoutZone(draft);
   if (!state.S) return;  // the start shows the draft as it then is
   if (draft.lang !== before.lang) {
     setLanguage(draft.lang);
@@ -511,13 +522,29 @@ function testSound() {
 
 async function save() {
   if (!state.draft.city) return;
+  showSaveNote('');
   try {
     await invoke('save_settings', { settings: state.draft });
-  } catch {
-    // The window stays open with the draft as it is.
+  } catch (error) {
+    // The window stays open with the draft as it is. The native side has
+    // applied the change but could not write it; the user learns why, and
+    // that it won't outlast a restart. In English, as the start's failure
+    // is: the reason is the system's own text.
+    const reason = error && error.message ? error.message : String(error);
+    showSaveNote(`Not saved to disk: ${reason}. The change lasts only until Peloryn restarts.`);
     return;
   }
   currentWindow().close().catch(ignore);
+}
+
+// The note is a line of its own in the footer bar, which grows by it and a
+// row gap; the page's end keeps the last controls clear of it.
+function showSaveNote(message) {
+  el.saveFailed.textContent = message;
+  el.saveFailed.hidden = !message;
+  const gap = parseFloat(getComputedStyle(el.saveFailed.parentElement).rowGap) || 0;
+  const room = message ? el.saveFailed.offsetHeight + gap : 0;
+  el.main.style.setProperty('--note-room', `${room}px`);
 }
 
 function focusSection(section) {

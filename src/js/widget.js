@@ -4,7 +4,7 @@
 
 import {
   FIVE, SIX, CALLS, invoke, listen, currentWindow, loadStrings, fill, applyLanguage,
-  ymdIn, addDaysISO, clockFormatter, countdown, loadDays, showStartFailure,
+  ymdIn, addDaysISO, clockFormatter, countdown, loadDays, showStartFailure, knownZone, isInstant,
 } from './core.js';
 import { buildDial, updateDial } from './clock.js';
 
@@ -31,6 +31,8 @@ const page = {
   S: null,
   data: null,
   fmt: null,
+  // The zone of every time shown; none without a city to show.
+  zone: null,
   expanded: false,
   press: null,
   clockShown: false,
@@ -41,6 +43,11 @@ let countText = null;
 
 const ignore = () => {};
 const state = () => card.dataset.state;
+const isObject = (value) => value !== null && typeof value === 'object';
+const textOf = (value) => (typeof value === 'string' ? value : '');
+// A saved city whose zone this engine does not know can show no time: it
+// counts as no city, so that the settings ask for one again.
+const hasCity = () => knownZone(page.settings?.city?.tz);
 
 function setText(node, text) {
   if (node.textContent !== text) node.textContent = text;
@@ -98,7 +105,7 @@ async function start() {
     listen('play-sound', (event) => playSound(event?.payload)),
     listen('update-available', showUpdate),
   ]);
-  setInterval(() => { if (state() === 'ready') tick(); }, 1000);
+  setInterval(() => { if (state() !== 'loading') tick(); }, 1000);
 
   await reload();
 }
@@ -133,31 +140,41 @@ function reload() {
   return reloading;
 }
 
+// What the head document lacks, the saved city gives: its name, and its
+// zone when the document's is one the engine does not know.
 async function loadAndShow() {
   const { settings, S } = page;
-  if (!settings.city) {
+  if (!hasCity()) {
+    page.data = null;
+    page.zone = null;
     showEmpty(S.app.chooseCity);
     return;
   }
   const data = await loadDays(settings.city.tz);
   if (!data) {
+    page.data = null;
+    page.zone = settings.city.tz;
     showEmpty(S.app.noData);
+    tick();
     return;
   }
   page.data = data;
   const { head } = data;
-  page.fmt = clockFormatter(S, head.city.tz, settings.hour12);
+  const place = isObject(head.city) ? head.city : {};
+  page.zone = knownZone(place.tz) ? place.tz : settings.city.tz;
+  page.fmt = clockFormatter(S, page.zone, settings.hour12);
 
   card.dataset.state = 'ready';
   $('empty').hidden = true;
   $('compact').hidden = false;
 
   const city = $('city');
-  city.textContent = head.city.name;
-  city.title = `${head.city.name}, ${head.city.countryName}`;
+  const name = textOf(place.name) || textOf(settings.city.name);
+  city.textContent = name;
+  city.title = `${name}, ${textOf(place.countryName)}`;
 
   const age = Date.now() / 1000 - head.generated;
-  $('calc').textContent = age > OFFLINE_AFTER_S ? S.app.offline : head.calc.methodLabel;
+  $('calc').textContent = age > OFFLINE_AFTER_S ? S.app.offline : textOf(head.calc?.methodLabel);
 
   showFull();
   showHijri();
@@ -185,10 +202,10 @@ function showHijri() {
   let event = null;
   let text = '';
   const tomorrow = days[addDaysISO(today, 1)];
-  if (day.events?.length) {
+  if (isObject(day.events?.[0])) {
     [event] = day.events;
     text = event.name;
-  } else if (tomorrow?.events?.length) {
+  } else if (isObject(tomorrow?.events?.[0])) {
     [event] = tomorrow.events;
     text = fill(page.S.app.tomorrowEvent, { name: event.name });
   }
@@ -211,7 +228,7 @@ function timeRow(key, day, head) {
   time.className = 't';
   time.textContent = fmt(day.times[key]);
   item.append(name, time);
-  if (key === 'asr' && day.asrAlt) {
+  if (key === 'asr' && day.asrAlt && isInstant(day.asrAlt)) {
     const label = head.calc?.asr === 'hanafi' ? S.site.asrStandardShort : S.site.asrHanafiShort;
     // The label is isolated so that a right-to-left label cannot pull the
     // time's digits into its own run.
@@ -231,15 +248,16 @@ function showFull() {
   if (!day) return;
   const { head } = data;
   $('greg').textContent = new Intl.DateTimeFormat(S.locale, {
-    timeZone: head.city.tz, weekday: 'long', day: 'numeric', month: 'long',
+    timeZone: page.zone, weekday: 'long', day: 'numeric', month: 'long',
   }).format(new Date());
   $('hijri').textContent = hijriText(day.hijri);
   $('times').replaceChildren(...SIX.map((key) => timeRow(key, day, head)));
 
-  const bearing = Number(head.qibla?.bearing ?? 0);
+  const given = Number(head.qibla?.bearing ?? 0);
+  const bearing = Number.isFinite(given) ? given : 0;
   $('qibla').textContent = fill(S.app.qibla, { deg: new Intl.NumberFormat(S.locale).format(bearing) });
   document.querySelector('.qibla .arrow').style.transform = `rotate(${bearing}deg)`;
-  $('calc').title = `${head.calc.methodLabel} · ${head.calc.asrLabel}`;
+  $('calc').title = `${textOf(head.calc?.methodLabel)} · ${textOf(head.calc?.asrLabel)}`;
 }
 
 // Tick: once a second only what moves is written.
@@ -298,11 +316,15 @@ function moveBar(percent) {
   if (bar.style.width !== width) bar.style.width = width;
 }
 
+// The clock keeps the city's time whether or not a prayer is known.
 function tick() {
-  const { data, S, fmt } = page;
-  if (!data) return;
+  const { data, S, fmt, zone: tz } = page;
+  if (!tz) return;
   const now = Date.now();
-  const tz = data.head.city.tz;
+  if (!data) {
+    if (page.clockShown) updateDial(dial, now, tz, [], null, S.prayers);
+    return;
+  }
   const today = ymdIn(now, tz);
   if (today !== data.today) {
     if (!reloading) reload().catch(ignore);
@@ -310,8 +332,9 @@ function tick() {
   }
   const entries = schedule(data.days, today);
   const at = entries.findIndex((entry) => entry.at > now);
-  if (at < 0) return;
-  const next = entries[at];
+  const next = at < 0 ? null : entries[at];
+  if (page.clockShown) updateDial(dial, now, tz, entries, next?.at ?? null, S.prayers);
+  if (!next) return;
   const cur = at > 0 ? entries[at - 1] : null;
 
   setText($('next-name'), S.prayers[next.key]);
@@ -319,8 +342,6 @@ function tick() {
   const text = countdownNode();
   const left = countdown(next.at - now);
   if (text.data !== left) text.data = left;
-
-  if (page.clockShown) updateDial(dial, now, tz, entries, next.at, S.prayers);
 
   const share = cur ? (now - cur.at) / (next.at - cur.at) : 0;
   moveBar(Math.min(100, Math.max(0, share * 100)));
@@ -374,7 +395,7 @@ stack.addEventListener('pointerup', (event) => {
   page.press = null;
   if (!card.contains(event.target)) return;
   if (state() === 'empty') {
-    send('open_settings', { focus: page.settings?.city ? '' : 'city' });
+    send('open_settings', { focus: hasCity() ? '' : 'city' });
   } else if (state() === 'ready' && !event.target.closest('button')) {
     setExpanded(!page.expanded, true);
   }

@@ -219,3 +219,20 @@ describe('detection', () => {
     assert.equal(await text(page, '#chosen b'), 'Berlin');
   });
 });
+
+describe('a saved city without a zone', () => {
+  for (const tz of ['', 'Mars/Olympus_Mons']) {
+    it(`${JSON.stringify(tz)}: the page asks for the city again`, async (t) => {
+      const city = { slug: 'united-kingdom/london', name: 'London', region: '', country: '', tz };
+      const { page, close } = await openSetup(env, { settings: { city } });
+      t.after(close);
+      assert.equal(await page.locator('#chosen').isVisible(), false);
+      assert.equal(await page.locator('#save').isDisabled(), true);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'q');
+      assert.equal((await invocations(page, 'preview_times')).length, 0);
+      await type(page, 'zu');
+      await page.click('#results [role="option"]');
+      assert.equal((await savedCity(page)).tz, 'Europe/Zurich');
+    });
+  }
+});

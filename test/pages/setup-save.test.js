@@ -75,16 +75,34 @@ describe('settings changed elsewhere while the page is open', () => {
 });
 
 describe('a save that cannot be written', () => {
-  it('keeps the window open with the draft, and a later save that succeeds closes it', async (t) => {
+  // The note with the answer's text, and whether the bar, grown by it,
+  // still leaves the page's last lines clear once scrolled to the end.
+  const note = (page) => page.evaluate(() => {
+    window.scrollTo(0, document.body.scrollHeight);
+    const shown = document.getElementById('save-failed');
+    const bar = document.querySelector('.bar').getBoundingClientRect();
+    return {
+      text: shown.hidden ? null : shown.textContent,
+      clear: document.getElementById('credits').getBoundingClientRect().bottom <= bar.top,
+    };
+  });
+
+  it('tells why and that the change lasts until a restart, keeps the draft, and a later save closes the window', async (t) => {
     const answers = setupAnswers();
-    const refusal = 'could not write /home/user/.config/com.peloryn.desktop/settings.json: Not a directory';
+    const refusal = 'could not write /home/user/.config/com.peloryn.desktop/settings.json: No space left on device';
     answers.save_settings = { error: refusal };
     const { page, close, errors } = await openSetup(env, { answers });
     t.after(close);
+    assert.deepEqual(await note(page), { text: null, clear: true });
     await page.selectOption('#notify', '10');
     const first = await savedDraft(page);
     assert.equal(first.notify, 10);
     assert.deepEqual(await windowOps(page), []);
+    assert.deepEqual(await note(page), {
+      text: `Not saved to disk: ${refusal}. The change lasts only until Peloryn restarts.`,
+      clear: true,
+    });
+    assert.equal(await page.getAttribute('#save-failed', 'role'), 'alert');
     assert.equal(await page.locator('#save').isDisabled(), false);
     assert.equal(await value(page, 'notify'), '10');
     assert.deepEqual(errors, []);
@@ -92,5 +110,6 @@ describe('a save that cannot be written', () => {
     await setAnswer(page, 'save_settings', { value: null });
     assert.deepEqual(await savedDraft(page), first);
     assert.deepEqual(await windowOps(page), ['close']);
+    assert.equal((await note(page)).text, null);
   });
 });

@@ -44,7 +44,8 @@ void start_reminder_thread(shell::App& app) {
 // first start, the refresh, the reminders and the update check.
 void finish_setup(shell::App& app, const Settings& settings) {
   sync_autostart(app, settings.autostart);
-  if (!settings.city) open_setup_window(app, "city");
+  // A city without a zone cannot place a single time: it is asked for again.
+  if (!settings.city || settings.city->tz.empty()) open_setup_window(app, "city");
   times_refresh_loop(app);
   start_reminder_thread(app);
   auto_update_loop(app);

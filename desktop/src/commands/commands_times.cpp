@@ -6,6 +6,7 @@
 #include "app_state/app_state.h"
 #include "commands/commands_bodies.h"
 #include "peloryn/shell/app.h"
+#include "service_client/refresh.h"
 #include "service_client/service_client.h"
 
 namespace peloryn::commands {
@@ -31,11 +32,22 @@ Result<Settings> settings_arg(const shell::CommandCall& call) {
   return settings;
 }
 
+// A saved copy answers at once, whatever its age, so that a service that
+// hangs never keeps the widget's times from it; a copy older than the
+// page's bound is asked for again behind it, and the widget reloads when
+// the new one is kept.
 Answer get_times(shell::App& app, const shell::CommandCall& call) {
   const auto month = shell::string_arg(call, "month");
   if (!month) return Error{month.error()};
-  const Settings settings = managed_app_state(app)->clone_settings();
-  return load_times(PAGE_TIMES_MAX_AGE, service_env(app), settings, month.value());
+  Settings settings = managed_app_state(app)->clone_settings();
+  const ServiceEnv env = service_env(app);
+  if (auto saved = read_saved_times(env, settings, month.value())) {
+    if (!(saved->second < PAGE_TIMES_MAX_AGE)) {
+      refresh_month_behind(app, std::move(settings), month.value(), PAGE_TIMES_MAX_AGE);
+    }
+    return std::move(saved->first);
+  }
+  return load_times(PAGE_TIMES_MAX_AGE, env, settings, month.value());
 }
 
 Answer preview_times(shell::App& app, const shell::CommandCall& call) {
@@ -56,9 +68,9 @@ TextAnswer city_index(shell::App& app, const shell::CommandCall& call) {
   if (!requested) return Error{requested.error()};
   const std::string lang = known_language_or_english(requested.value());
   const std::string cache_name = "cities-" + lang + ".json";
-  auto text =
-      fetch_json_text(CITY_INDEX_MAX_AGE, service_env(app), "/data/search-" + lang + ".json",
-                      cache_name, CITY_INDEX_LIMIT, &managed_app_state(app)->city_indexes);
+  auto text = fetch_json_text(CITY_INDEX_MAX_AGE, service_env(app),
+                              "/data/search-" + lang + ".json", cache_name, CITY_INDEX_LIMIT,
+                              &managed_app_state(app)->city_indexes, is_city_index_text);
   if (!text) return Error{text.error()};
   return shell::JsonText{std::move(text).value()};
 }

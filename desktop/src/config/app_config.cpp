@@ -47,9 +47,11 @@ std::string content_security_policy() {
     script_src += ' ';
     script_src += hash;
   }
+  // No page has a base element or a form: an injected one may neither move
+  // the pages' relative addresses nor send anything anywhere.
   return "default-src 'self'; " + script_src +
          "; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self'; "
-         "media-src 'self'; connect-src 'self' ipc:";
+         "media-src 'self'; connect-src 'self' ipc:; base-uri 'none'; form-action 'none'";
 }
 
 shell::AppContext build_app_context() {

@@ -1,9 +1,5 @@
 #include <fstream>
-#include <functional>
-#include <random>
-#include <sstream>
 #include <system_error>
-#include <thread>
 
 #include "file_replace/write_then_replace.h"
 #include "peloryn/json_reader.h"
@@ -23,16 +19,6 @@ Age age_between(std::chrono::system_clock::time_point written,
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
   return {static_cast<std::uint64_t>(seconds.count()),
           static_cast<std::uint32_t>((elapsed - seconds).count())};
-}
-
-// Unique per writer: the thread tells writers of this process apart, the
-// random part those of another process.
-std::filesystem::path temporary_path_beside(const std::filesystem::path& path) {
-  std::ostringstream name;
-  name << '.' << path.filename().string() << '.' << std::hex
-       << std::hash<std::thread::id>{}(std::this_thread::get_id()) << '-' << std::random_device{}()
-       << ".tmp";
-  return path.parent_path() / name.str();
 }
 
 }  // namespace
@@ -117,7 +103,7 @@ void write_cache_file(const std::filesystem::path& path, const nlohmann::json& v
 
 void write_cache_text(const std::filesystem::path& path, std::string_view text) {
   // A cache file that could not be written is fetched again next time.
-  (void)write_then_replace(temporary_path_beside(path), path, text, FailedTemporary::remove);
+  (void)write_then_replace(path, text);
 }
 
 }  // namespace peloryn

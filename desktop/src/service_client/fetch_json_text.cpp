@@ -14,38 +14,43 @@ namespace {
 // The text and its age.
 using CacheRead = std::pair<std::string, Age>;
 
+bool has_shape(TextShape shape, std::string_view text) { return shape == nullptr || shape(text); }
+
 // The cache file as text, or its text as the full reader reads it; none
-// when it holds no JSON.
+// when it holds no JSON or not the shape asked for.
 std::optional<CacheRead> read_file(const std::filesystem::path& path,
-                                   std::chrono::system_clock::time_point now,
-                                   std::size_t max_bytes) {
+                                   std::chrono::system_clock::time_point now, std::size_t max_bytes,
+                                   TextShape shape) {
   auto cached = read_cache_text(path, now, max_bytes);
   if (!cached) {
     return std::nullopt;
   }
-  if (is_plain_json_text(cached->first)) {
-    return std::move(*cached);
+  if (!is_plain_json_text(cached->first)) {
+    const auto read = read_json(cached->first);
+    if (!read) {
+      return std::nullopt;
+    }
+    cached->first = json_text(read.value());
   }
-  const auto read = read_json(cached->first);
-  if (!read) {
+  if (!has_shape(shape, cached->first)) {
     return std::nullopt;
   }
-  return CacheRead{json_text(read.value()), cached->second};
+  return cached;
 }
 
 // The same, from `checked` while the file is unchanged; what is read is
 // kept there when the file stayed the same while it was read.
 std::optional<CacheRead> read_cache(const std::filesystem::path& path,
                                     std::chrono::system_clock::time_point now,
-                                    std::size_t max_bytes, CheckedTexts* checked) {
+                                    std::size_t max_bytes, CheckedTexts* checked, TextShape shape) {
   const auto before = checked != nullptr ? CheckedTexts::key_of(path) : std::nullopt;
   if (!before) {
-    return read_file(path, now, max_bytes);
+    return read_file(path, now, max_bytes, shape);
   }
   if (auto text = checked->find(path, *before)) {
     return CacheRead{std::move(*text), cache_age(before->written, now)};
   }
-  auto read = read_file(path, now, max_bytes);
+  auto read = read_file(path, now, max_bytes, shape);
   if (read && CheckedTexts::key_of(path) == before) {
     checked->keep(path, *before, read->first);
   }
@@ -54,24 +59,30 @@ std::optional<CacheRead> read_cache(const std::filesystem::path& path,
 
 // The body as it is when the quick check passes it, else as fetch_json
 // reads it, written out once.
-Result<std::string> fetch_text(const ServiceEnv& env, std::string_view path,
-                               std::size_t max_bytes) {
+Result<std::string> fetch_text(const ServiceEnv& env, std::string_view path, std::size_t max_bytes,
+                               TextShape shape) {
   auto body = fetch_service_body(env, path, max_bytes);
-  if (!body || is_plain_json_text(body.value())) {
+  if (!body) {
     return body;
   }
-  auto value = parse_service_body(body.value());
-  if (!value) {
-    return Error{value.error()};
+  if (!is_plain_json_text(body.value())) {
+    auto value = parse_service_body(body.value());
+    if (!value) {
+      return Error{value.error()};
+    }
+    body.value() = json_text(value.value());
   }
-  return json_text(value.value());
+  if (!has_shape(shape, body.value())) {
+    return Error{"unexpected response"};
+  }
+  return body;
 }
 
 }  // namespace
 
 Result<std::string> fetch_json_text(Age max_age, const ServiceEnv& env, std::string_view path,
                                     std::string_view cache_name, std::size_t max_bytes,
-                                    CheckedTexts* checked) {
+                                    CheckedTexts* checked, TextShape shape) {
   std::optional<std::filesystem::path> cache_path;
   if (const auto dir = cache_dir(env)) {
     cache_path = *dir / std::string(cache_name);
@@ -79,9 +90,9 @@ Result<std::string> fetch_json_text(Age max_age, const ServiceEnv& env, std::str
   return cached_fetch<std::string>(
       max_age, cache_path,
       [&](const std::filesystem::path& file) {
-        return read_cache(file, env.now(), max_bytes, checked);
+        return read_cache(file, env.now(), max_bytes, checked, shape);
       },
-      [&] { return fetch_text(env, path, max_bytes); }, write_cache_text);
+      [&] { return fetch_text(env, path, max_bytes, shape); }, write_cache_text);
 }
 
 }  // namespace peloryn

@@ -112,4 +112,16 @@ void times_refresh_loop(shell::App& app) {
   app.tasks().spawn_blocking([&app] { loop_pass(app); });
 }
 
+void refresh_month_behind(shell::App& app, Settings settings, std::string month, Age max_age) {
+  app.tasks().spawn_blocking(
+      [&app, settings = std::move(settings), month = std::move(month), max_age] {
+        const ServiceEnv env = service_env(app);
+        (void)load_times(Age{}, env, settings, month);
+        // A copy that could not be kept would have the widget's reload ask
+        // again at once, and again: only a kept one is worth the reload.
+        const auto saved = read_saved_times(env, settings, month);
+        if (saved && saved->second < max_age) notify_widget(app);
+      });
+}
+
 }  // namespace peloryn

@@ -89,10 +89,20 @@ bool is_plain_json_text(std::string_view text);
 // "YYYY-MM" with a month from 01 to 12.
 bool is_month_text(std::string_view month);
 
-// An object with the integer `v` 1 and an array `days` whose every element
-// is a day as its readers read it: an object with a text `date` and a
-// `times` object holding the six instants as integers.
-bool is_month_document(const nlohmann::json& document);
+// The month document of `month` ("YYYY-MM"): an object with the integer
+// `v` 1, a `month` (when present) of that month, a `city` with a text
+// `name` and a `tz` that the system's zone database holds (any name where
+// it has none), a `calc` with a text `methodLabel`, and `days` holding
+// every day of the month in order: its date, the six instants as integers
+// about that date, and an `asrAlt` that is absent, null, 0 or such an
+// instant too.
+bool is_month_document(const nlohmann::json& document, std::string_view month);
+
+// A city index as the settings page reads it: a list holding at least one
+// row of name, region and path (texts), latitude and longitude (numbers),
+// time zone and country (texts). Checked on JSON text that every reader
+// here reads alike (is_plain_json_text).
+bool is_city_index_text(std::string_view text);
 
 // The standard reason phrase of an HTTP status code; empty when it has none.
 std::string_view reason_phrase(long status);
@@ -137,6 +147,11 @@ Result<nlohmann::json> parse_service_body(const std::string& body);
 // Blocking; the task runtime runs them.
 Result<nlohmann::json> load_times(Age max_age, const ServiceEnv& env, const Settings& settings,
                                   std::string_view month);
+// The cached month document of the settings and `month`, whatever its age,
+// and its age; none when there is none that is_month_document takes.
+std::optional<std::pair<nlohmann::json, Age>> read_saved_times(const ServiceEnv& env,
+                                                               const Settings& settings,
+                                                               std::string_view month);
 // `max_bytes` bounds the answer and the cache file alike.
 Result<nlohmann::json> fetch_json(Age max_age, const ServiceEnv& env, std::string_view path,
                                   std::optional<std::string_view> cache_name,
@@ -144,9 +159,12 @@ Result<nlohmann::json> fetch_json(Age max_age, const ServiceEnv& env, std::strin
 // fetch_json's answer as JSON text: a plain body or cache file goes as it
 // is, never read into a value; anything else takes fetch_json's readers.
 // With `checked`, a cache file that is unchanged since it was last read
-// there is taken from it.
+// there is taken from it. With `shape`, an answer whose text it refuses
+// fails as "unexpected response" and a cache file it refuses counts as
+// absent, so that a wrong answer never replaces a good copy.
+using TextShape = bool (*)(std::string_view text);
 Result<std::string> fetch_json_text(Age max_age, const ServiceEnv& env, std::string_view path,
                                     std::string_view cache_name, std::size_t max_bytes,
-                                    CheckedTexts* checked = nullptr);
+                                    CheckedTexts* checked = nullptr, TextShape shape = nullptr);
 
 }  // namespace peloryn

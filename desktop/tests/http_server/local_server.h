@@ -64,9 +64,19 @@ class LocalHttpServer {
   int port() const { return port_; }
   std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-  // Paths without a script are answered 404.
+  // Paths without a script are answered 404. A path may carry one query
+  // parameter ("/api/times?month=2025-04"): its script answers the requests
+  // with that value and goes before the path's own; a path's own script
+  // replaces those of its parameters.
   void answer(const std::string& path, ScriptedResponse response) {
     std::lock_guard lock(mutex_);
+    if (path.find('?') == std::string::npos) {
+      const std::string with_query = path + "?";
+      for (auto it = scripts_.lower_bound(with_query);
+           it != scripts_.end() && it->first.starts_with(with_query);) {
+        it = scripts_.erase(it);
+      }
+    }
     scripts_[path] = std::move(response);
   }
 
@@ -89,7 +99,7 @@ class LocalHttpServer {
                            question == std::string::npos ? "" : request.target.substr(question + 1),
                            {request.params.begin(), request.params.end()},
                            request.get_header_value("User-Agent")});
-      if (const auto found = scripts_.find(request.path); found != scripts_.end()) {
+      if (const auto found = find_script(request); found != scripts_.end()) {
         script = found->second;
       }
       wake_.wait_for(lock, script.delay, [this] { return stopping_ || released_; });
@@ -100,6 +110,16 @@ class LocalHttpServer {
     } else {
       response.set_content(script.body, script.content_type.c_str());
     }
+  }
+
+  // The script of one of the request's parameters, else the path's.
+  std::map<std::string, ScriptedResponse>::const_iterator find_script(
+      const httplib::Request& request) const {
+    for (const auto& [name, value] : request.params) {
+      const auto found = scripts_.find(request.path + "?" + name + "=" + value);
+      if (found != scripts_.end()) return found;
+    }
+    return scripts_.find(request.path);
   }
 
   void send_endlessly(httplib::Response& response, const ScriptedResponse& script) {

@@ -67,16 +67,19 @@ bool is_registered(const Registrations& registrations, std::string_view name) {
          registrations.order.end();
 }
 
-void start_app(App& app, const AppContext& context, const SetupHook& setup) {
+void start_app(App& app, const AppContext& context, const SetupHook& setup,
+               SecondLaunches& launches) {
   for (const WindowDefinition& definition : context.windows) {
     auto created = app.create_window(definition);
     if (!created) fatal("Failed to setup app: " + created.error());
   }
-  if (!setup) return;
-  const Status status = setup(app);
-  if (!status) {
-    fatal("Failed to setup app: error encountered during setup hook: " + status.error());
+  if (setup) {
+    const Status status = setup(app);
+    if (!status) {
+      fatal("Failed to setup app: error encountered during setup hook: " + status.error());
+    }
   }
+  launches.setup_done(app);
 }
 
 std::shared_ptr<Responder> make_responder(AnswerSink sink) {

@@ -1,17 +1,24 @@
 #include "bridge_script.h"
 
+#include <cstdint>
+#include <random>
+
 #include "peloryn/shell/script_text.h"
 
 namespace peloryn::shell::gtk {
 
 namespace {
 
-// Every call is one JSON message {command, args}; the native side answers
-// "v" followed by the value's JSON text, read here once, or "e" followed by
-// the error text. Shell operations are commands named "<area>:<operation>",
-// checked there against the page capability. @API@ is what every backend's
-// bridge builds on its `invoke` (script_text.h).
+// Every call is the window's key followed by one JSON message {command,
+// args}; the native side answers "v" followed by the value's JSON text, read
+// here once, or "e" followed by the error text. Shell operations are
+// commands named "<area>:<operation>", checked there against the page
+// capability. Every frame of the page sees the handler: the key, kept inside
+// this closure, is what tells the native side that a call came through the
+// top document's bridge. @API@ is what every backend's bridge builds on its
+// `invoke` (script_text.h).
 constexpr std::string_view BRIDGE_BODY = R"JS(
+  const key = @KEY@;
   const handler = window.webkit.messageHandlers.@HANDLER@;
   const post = handler.postMessage.bind(handler);
   const invoke = (command, args) => {
@@ -21,7 +28,7 @@ constexpr std::string_view BRIDGE_BODY = R"JS(
     } catch (error) {
       return Promise.reject(String(error));
     }
-    return post(message).then((reply) => {
+    return post(key + message).then((reply) => {
       if (typeof reply !== 'string') throw 'malformed answer';
       if (reply.charCodeAt(0) === 0x65) throw reply.slice(1);
       return JSON.parse(reply.slice(1));
@@ -98,8 +105,19 @@ constexpr std::string_view MEDIA_SHIM = R"JS((() => {
 
 }  // namespace
 
-std::string bridge_script(std::string_view label) {
+std::string new_bridge_key() {
+  std::random_device source;
+  std::string key;
+  for (int part = 0; part < 4; ++part) {
+    std::uint32_t bits = source();
+    for (int digit = 0; digit < 8; ++digit, bits >>= 4U) key += "0123456789abcdef"[bits & 0xfU];
+  }
+  return key;
+}
+
+std::string bridge_script(std::string_view label, std::string_view key) {
   std::string body(BRIDGE_BODY);
+  replace_all(body, "@KEY@", js_string(key));
   replace_all(body, "@HANDLER@", BRIDGE_HANDLER);
   replace_all(body, "@DELIVER@", EVENT_DELIVERY_FUNCTION);
   replace_all(body, "@API@", page_api_script(label));

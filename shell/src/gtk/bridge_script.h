@@ -12,8 +12,12 @@ inline constexpr const char* BRIDGE_HANDLER = "peloryn";
 // The page-side function through which events are delivered.
 inline constexpr std::string_view EVENT_DELIVERY_FUNCTION = "__PELORYN_DELIVER__";
 
-// The bridge of the page of a window with this label.
-std::string bridge_script(std::string_view label);
+// A fresh random key (128 bits, in hex) for one window's bridge.
+std::string new_bridge_key();
+
+// The bridge of the page of a window with this label; `key` goes before
+// the text of each of its calls.
+std::string bridge_script(std::string_view label, std::string_view key);
 
 // Turns same-origin media sources into blob: URLs (WebKit's media player
 // can't read the custom scheme), holding a play() that comes before the

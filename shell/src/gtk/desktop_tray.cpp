@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <system_error>
 
@@ -110,13 +111,13 @@ std::string file_safe(std::string_view id) {
   return out.empty() ? "icon" : out;
 }
 
+bool is_valid_picture(const Icon& icon) {
+  return icon.width != 0 && icon.height != 0 &&
+         icon.rgba.size() == static_cast<std::size_t>(icon.width) * icon.height * 4;
+}
+
 // The indicator takes its picture from a file by icon name.
-Result<std::string> write_picture(const Icon& icon, const std::filesystem::path& dir,
-                                  const std::string& name) {
-  if (icon.width == 0 || icon.height == 0 ||
-      icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
-    return Error{"the tray icon has no valid picture"};
-  }
+Status write_picture(const Icon& icon, const std::filesystem::path& dir, const std::string& name) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (error) return Error{"cannot create " + dir.string() + ": " + error.message()};
@@ -130,9 +131,27 @@ Result<std::string> write_picture(const Icon& icon, const std::filesystem::path&
   if (!saved) {
     std::string message = failure != nullptr ? failure->message : "cannot write " + path;
     g_clear_error(&failure);
+    std::filesystem::remove(path, error);  // what a full disk let through
     return Error{std::move(message)};
   }
-  return name;
+  return {};
+}
+
+// A picture that can't be written (a full disk, a file where its folder
+// should be) costs the icon its picture only: its menu, with Quit, still
+// shows. Said on the standard error stream, as the missing tray host is.
+AppIndicator* new_indicator(const TrayIconDefinition& definition, const std::filesystem::path& dir,
+                            const std::string& name, std::string_view product) {
+  const auto category = APP_INDICATOR_CATEGORY_APPLICATION_STATUS;
+  const Status written = write_picture(definition.icon, dir, name);
+  if (written) {
+    return app_indicator_new_with_path(definition.id.c_str(), name.c_str(), category, dir.c_str());
+  }
+  std::fprintf(stderr,
+               "%.*s: the tray icon shows without its picture, which could not be "
+               "written: %s\n",
+               static_cast<int>(product.size()), product.data(), written.error().c_str());
+  return app_indicator_new(definition.id.c_str(), "", category);
 }
 
 // What the menu's first item reports: the left-button release that the
@@ -235,14 +254,11 @@ Status DesktopTray::create_icon(TrayIconDefinition definition) {
     if (icons_.find(definition.id) != icons_.end()) {
       return Error{"tray icon `" + definition.id + "` exists already"};
     }
+    if (!is_valid_picture(definition.icon)) return Error{"the tray icon has no valid picture"};
     const std::string name =
         "tray-" + file_safe(definition.id) + "-" + std::to_string(++picture_serial_);
-    auto picture = write_picture(definition.icon, icon_dir_, name);
-    if (!picture) return Error{picture.error()};
     auto icon = std::make_unique<IconState>();
-    icon->indicator =
-        app_indicator_new_with_path(definition.id.c_str(), picture.value().c_str(),
-                                    APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_dir_.c_str());
+    icon->indicator = new_indicator(definition, icon_dir_, name, app_.context().product_name);
     app_indicator_set_title(icon->indicator, definition.tooltip.c_str());
     const Menu menu = definition.menu;
     icon->definition = std::move(definition);

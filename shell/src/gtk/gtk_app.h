@@ -17,6 +17,7 @@
 #include "pending_replies.h"
 #include "peloryn/shell/app.h"
 #include "peloryn/shell/builder.h"
+#include "peloryn/shell/single_instance.h"
 #include "peloryn/shell/task_pool.h"
 #include "peloryn/shell/window_list.h"
 #include "single_instance.h"
@@ -86,6 +87,8 @@ class GtkApp final : public App {
   std::unique_ptr<Autostart> autostart_;
   std::unique_ptr<UrlOpener> opener_;
   std::unique_ptr<SystemState> system_state_;
+  // The later launches' hand-overs; the guard, which hands them on, goes first.
+  SecondLaunches launches_{registrations_.on_second_instance};
   std::unique_ptr<SingleInstance> single_instance_;
 
   WindowList<WebWindow> windows_;

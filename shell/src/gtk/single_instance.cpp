@@ -56,16 +56,29 @@ void SingleInstance::on_call(GDBusConnection*, const gchar*, const gchar*, const
   const gchar* arg = nullptr;
   while (g_variant_iter_next(iter, "&s", &arg)) args.emplace_back(arg);
   g_variant_iter_free(iter);
-  std::string directory = cwd;
+  guard.received_.push_back({std::move(args), cwd});
   // Answered first, so that the second process may end whatever the
   // callback does.
   g_dbus_method_invocation_return_value(invocation, nullptr);
-  if (guard.handover_) guard.handover_(std::move(args), std::move(directory));
+  guard.deliver();
+}
+
+void SingleInstance::set_handover(Handover handover) {
+  handover_ = std::move(handover);
+  deliver();
+}
+
+void SingleInstance::deliver() {
+  while (handover_ && !received_.empty()) {
+    Received next = std::move(received_.front());
+    received_.pop_front();
+    handover_(std::move(next.args), std::move(next.cwd));
+  }
 }
 
 Result<SingleInstance::Outcome> SingleInstance::acquire(const std::string& identifier,
                                                         const std::vector<std::string>& args,
-                                                        const std::string& cwd, Handover handover,
+                                                        const std::string& cwd,
                                                         std::unique_ptr<SingleInstance>& guard) {
   GError* error = nullptr;
   GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -73,7 +86,7 @@ Result<SingleInstance::Outcome> SingleInstance::acquire(const std::string& ident
     g_clear_error(&error);
     return Outcome::first;
   }
-  auto owned = std::make_unique<SingleInstance>(connection, std::move(handover));
+  auto owned = std::make_unique<SingleInstance>(connection);
   const std::string path = object_path(identifier);
 
   // The object exists before the name, so no hand-over finds it missing.

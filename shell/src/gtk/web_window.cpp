@@ -78,6 +78,18 @@ const char* navigation_target(WebKitPolicyDecision* decision, WebKitPolicyDecisi
   return uri == nullptr ? "" : uri;
 }
 
+// The address of the document that sent a call, the bridge's key taken off
+// the call's text. The engine shows the message handler to every frame and
+// does not say which one posted: only the top document's bridge puts the
+// key first, so a call without it is from a document not known (empty),
+// which the origin rule refuses.
+std::string sending_document(std::string& text, std::string_view key, WebKitWebView* view) {
+  if (!text.starts_with(key)) return "";
+  text.erase(0, key.size());
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri == nullptr ? "" : uri;
+}
+
 GdkPixbuf* pixbuf_of(const Icon& icon) {
   if (icon.width == 0 || icon.height == 0 ||
       icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
@@ -97,6 +109,7 @@ WebWindow::WebWindow(Key, GtkApp& app, const WindowDefinition& definition)
     : app_(app),
       main_(app.main_thread()),
       label_(definition.label),
+      bridge_key_(new_bridge_key()),
       definition_(definition),
       desktop_layer_(definition.desktop_layer) {}
 
@@ -130,7 +143,7 @@ void WebWindow::build() {
   }
 
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  add_script(manager, bridge_script(label_));
+  add_script(manager, bridge_script(label_, bridge_key_));
   add_script(manager, std::string(media_source_script()));
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, BRIDGE_HANDLER,
                                                                          nullptr);
@@ -296,10 +309,8 @@ gboolean WebWindow::on_page_message(WebKitUserContentManager*, JSCValue* value,
     text = raw;
     g_free(raw);
   }
-  // The document that sent the call: the view's own, since no other origin
-  // is ever let in.
-  const char* uri = webkit_web_view_get_uri(window.view_);
-  window.app_.page_message(window, uri == nullptr ? "" : uri, text, std::move(answer));
+  const std::string document = sending_document(text, window.bridge_key_, window.view_);
+  window.app_.page_message(window, document, text, std::move(answer));
   return TRUE;
 }
 

@@ -91,6 +91,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   GtkApp& app_;
   const MainThread& main_;
   std::string label_;
+  // Put before every call of the top document's bridge; no other frame of
+  // the page knows it.
+  const std::string bridge_key_;
   WindowDefinition definition_;
   bool desktop_layer_;
   GtkWidget* window_ = nullptr;

@@ -140,7 +140,7 @@ void HeadlessApp::start() {
   for (const std::string& name : registrations_.order) {
     if (name != registration::SETUP) started_.push_back(name);
   }
-  start_app(*this, context_, registrations_.setup);
+  start_app(*this, context_, registrations_.setup, launches_);
 }
 
 int HeadlessApp::run() {
@@ -237,7 +237,7 @@ void HeadlessApp::simulate_second_launch(std::vector<std::string> args, std::str
   state_->note("second launch");
   if (!registrations_.on_second_instance) return;
   state_->post([this, args = std::move(args), cwd = std::move(cwd)]() mutable {
-    registrations_.on_second_instance(*this, std::move(args), std::move(cwd));
+    launches_.arrived(std::move(args), std::move(cwd));
   });
 }
 

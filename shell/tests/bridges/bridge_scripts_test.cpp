@@ -58,15 +58,25 @@ struct Backend {
   std::string (*event)(const std::string& name, const std::string& payload_json);
 };
 
+// The window's key, which leads the text of every GTK call.
+constexpr std::string_view GTK_KEY = "5ec2e7";
+
+std::string gtk_bridge(std::string_view label) {
+  return peloryn::shell::gtk::bridge_script(label, GTK_KEY);
+}
+
 std::string gtk_stand_in() {
   return R"JS(
     var window = globalThis;
     var posted = [];
     var replies = [];
+    var bridgeKey = ')JS" +
+         std::string(GTK_KEY) + R"JS(';
     window.webkit = { messageHandlers: { )JS" +
          std::string(peloryn::shell::gtk::BRIDGE_HANDLER) + R"JS(: {
       postMessage(text) {
-        const call = JSON.parse(text);
+        if (!text.startsWith(bridgeKey)) throw new Error('a call without the key');
+        const call = JSON.parse(text.slice(bridgeKey.length));
         posted.push({ command: call.command, args: call.args });
         return new Promise((resolve) => replies.push(resolve));
       },
@@ -94,7 +104,7 @@ std::string win32_stand_in() {
 void PrintTo(const Backend& backend, std::ostream* out) { *out << backend.name; }
 
 const Backend BACKENDS[] = {
-    {"gtk", gtk_stand_in, peloryn::shell::gtk::bridge_script,
+    {"gtk", gtk_stand_in, gtk_bridge,
      [](int call, const std::string& json) {
        return "replies[" + std::to_string(call) + "]('v' + JSON.stringify(" + json + "));";
      },

@@ -10,15 +10,19 @@
 #undef Status  // Xlib's macro would take the result type's name
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <random>
 #include <optional>
 #include <string_view>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "ascii_json.h"
@@ -206,6 +210,15 @@ TEST_F(Gtk, AssetSchemeServesContentTypesAndThePolicyHeader) {
   EXPECT_NE(policy.find("media-src 'self' blob:"), std::string::npos);
   // The policy blocked the page's inline script; the module ran.
   EXPECT_EQ(eval_ok(*widget(), "return typeof window.inlineScriptRan;"), "undefined");
+  // An injected base element moves none of the page's relative addresses.
+  EXPECT_EQ(eval_ok(*widget(), R"JS(
+    const base = document.createElement('base');
+    base.href = 'https://elsewhere.example/';
+    document.head.append(base);
+    const address = new URL('img/x.png', document.baseURI).href;
+    base.remove();
+    return address;)JS"),
+            json("peloryn://localhost/img/x.png"));
   EXPECT_EQ(eval_ok(*widget(), "return location.href;"), "peloryn://localhost/index.html");
 }
 
@@ -397,6 +410,34 @@ TEST_F(Gtk, ADocumentOfAnotherOriginGetsNoBridgeAndItsCallsAreRefused) {
   EXPECT_NE(app().window("elsewhere"), nullptr);
   ASSERT_TRUE(created.value()->close());
   ASSERT_TRUE(spin_until([] { return app().window("elsewhere") == nullptr; }));
+}
+
+// The engine shows the message handler to every frame of a page and does not
+// say which frame posted: a frame's call straight to the handler, past the
+// top document's bridge, is refused. The frame keeps its first document
+// (about:blank, of the page's origin): the window lets no frame navigate to
+// about:blank or about:srcdoc.
+TEST_F(Gtk, AFramesCallsStraightToTheHandlerAreRefused) {
+  observed().calls.clear();
+  const json seen = eval_ok(*widget(), R"JS(
+    const frame = document.createElement('iframe');
+    document.body.append(frame);
+    const inside = frame.contentWindow;
+    const handler = inside.webkit?.messageHandlers?.peloryn;
+    const post = (command, args) => handler.postMessage(JSON.stringify({ command, args }));
+    const out = { href: inside.location.href, bridge: typeof inside.__PELORYN__,
+                  command: await post('echo', {}),
+                  operation: await post('event:emit', { event: 'from-a-frame' }) };
+    frame.remove();
+    return out;)JS");
+  EXPECT_EQ(seen["href"], "about:blank");
+  EXPECT_EQ(seen["bridge"], "undefined");
+  EXPECT_EQ(seen["command"], "e" + not_allowed_error("echo", "widget"));
+  EXPECT_EQ(seen["operation"], "e" + not_allowed_error("event:emit", "widget"));
+  EXPECT_TRUE(observed().calls.empty()) << "a frame's call reached the commands";
+  // The top document's own calls still go through.
+  EXPECT_EQ(eval_ok(*widget(), "return await __PELORYN__.invoke('echo', { top: true });"),
+            json({{"top", true}}));
 }
 
 // --- the page capability ------------------------------------------------------
@@ -738,6 +779,94 @@ TEST_F(Gtk, SecondLaunchHandsItsArgumentsToTheFirstAndShowsNothing) {
   EXPECT_TRUE(observed().handover_on_main_thread);
 }
 
+// A running instance that holds the name but leaves the bus without
+// answering the hand-over (it ended meanwhile): the launch tries once more,
+// finds the name free and goes on as the first.
+TEST_F(Gtk, ALaunchWhoseRunningInstanceEndsUnansweredTriesOnceMore) {
+  constexpr const char* NAME = "com.peloryn.desktop.Ending";
+  GError* error = nullptr;
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  ASSERT_NE(address, nullptr) << (error ? error->message : "");
+  GDBusConnection* running = g_dbus_connection_new_for_address_sync(
+      address,
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
+  g_free(address);
+  ASSERT_NE(running, nullptr) << (error ? error->message : "");
+  static int handovers = 0;
+  handovers = 0;
+  GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(
+      "<node><interface name='com.peloryn.desktop.Instance'><method name='Handover'>"
+      "<arg type='as' name='args' direction='in'/><arg type='s' name='cwd' direction='in'/>"
+      "</method></interface></node>",
+      nullptr);
+  static const GDBusInterfaceVTable vtable = {
+      [](GDBusConnection* connection, const gchar*, const gchar*, const gchar*, const gchar*,
+         GVariant*, GDBusMethodInvocation* invocation, gpointer) {
+        ++handovers;
+        g_object_unref(invocation);  // never answered
+        g_dbus_connection_close(connection, nullptr, nullptr, nullptr);
+      },
+      nullptr,
+      nullptr,
+      {}};
+  const guint registration =
+      g_dbus_connection_register_object(running, "/com/peloryn/desktop/Ending", info->interfaces[0],
+                                        &vtable, nullptr, nullptr, &error);
+  g_dbus_node_info_unref(info);
+  ASSERT_NE(registration, 0u) << (error ? error->message : "");
+  GVariant* owned = g_dbus_connection_call_sync(
+      running, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "RequestName", g_variant_new("(su)", NAME, 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+      -1, nullptr, &error);
+  ASSERT_NE(owned, nullptr) << (error ? error->message : "");
+  guint32 answer = 0;
+  g_variant_get(owned, "(u)", &answer);
+  g_variant_unref(owned);
+  ASSERT_EQ(answer, 1u) << "the stand-in owns the name";
+
+  const std::string executable = own_executable().string();
+  gchar* argv[] = {const_cast<gchar*>(executable.c_str()), const_cast<gchar*>("--second-launch-of"),
+                   const_cast<gchar*>(NAME), nullptr};
+  // Without a display: past the guard, the build stops where it would open
+  // one, and no web engine starts.
+  gchar** env = g_environ_unsetenv(g_get_environ(), "DISPLAY");
+  env = g_environ_unsetenv(env, "WAYLAND_DISPLAY");
+  GPid pid = 0;
+  gint out = -1;
+  const gboolean spawned =
+      g_spawn_async_with_pipes("/tmp", argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
+                               nullptr, &out, nullptr, &error);
+  g_strfreev(env);
+  ASSERT_TRUE(spawned) << (error ? error->message : "");
+  static struct {
+    int status = -1;
+    bool ended = false;
+  } child;
+  child = {};
+  g_child_watch_add(
+      pid,
+      [](GPid ended_pid, gint wait_status, gpointer) {
+        child.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+        child.ended = true;
+        g_spawn_close_pid(ended_pid);
+      },
+      nullptr);
+  const bool ended = spin_until([&] { return child.ended; });
+  std::string printed;
+  char buffer[256];
+  ssize_t got = 0;
+  while ((got = read(out, buffer, sizeof buffer)) > 0)
+    printed.append(buffer, static_cast<std::size_t>(got));
+  close(out);
+  g_object_unref(running);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(handovers, 1);
+  EXPECT_EQ(child.status, 4) << printed;
+  EXPECT_EQ(printed, "went on as the first\n");
+}
+
 std::vector<MenuEntry> menu_entries() {
   using Kind = MenuEntry::Kind;
   MenuEntry quit = entry(Kind::item, "quit", "Quit");
@@ -902,6 +1031,86 @@ TEST_F(Gtk, AnIconWithoutATrayHostIsToldOnTheStandardErrorStream) {
   EXPECT_EQ(hosted.find("no tray host"), std::string::npos) << hosted;
 }
 
+// The pictures' folder as the backend names it: the identifier's folder of
+// the runtime folder (the cache folder where XDG_RUNTIME_DIR is unset).
+std::filesystem::path tray_pictures() {
+  return std::filesystem::path(g_get_user_runtime_dir()) / IDENTIFIER;
+}
+
+// No write lands past the first 4 KiB of a file, as on a full disk (room
+// enough for what the standard error stream is told, captured in a file);
+// SIGXFSZ, which would end the process, is ignored meanwhile.
+class FileSizeCap {
+ public:
+  FileSizeCap() : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    const rlimit cap{4096, before_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &cap);
+  }
+  ~FileSizeCap() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, signal_);
+  }
+  FileSizeCap(const FileSizeCap&) = delete;
+  FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+ private:
+  void (*signal_)(int);
+  rlimit before_{};
+};
+
+// 64 by 64 pixels that compress badly: a PNG far beyond the cap.
+Icon noisy_picture() {
+  Icon icon{64, 64, std::vector<std::uint8_t>(64 * 64 * 4)};
+  std::minstd_rand bytes(7);
+  for (auto& byte : icon.rgba) byte = static_cast<std::uint8_t>(bytes());
+  return icon;
+}
+
+// A picture that can't be written costs the icon its picture, not the
+// program its start: the icon and its menu are there all the same.
+TEST_F(Gtk, AnIconWhosePictureCannotBeWrittenComesWithoutIt) {
+  struct Case {
+    const char* id;
+    std::function<std::shared_ptr<void>()> fault;
+  };
+  const std::vector<Case> cases = {
+      {"folder-is-a-file",
+       [] {
+         std::filesystem::remove_all(tray_pictures());
+         std::ofstream(tray_pictures()) << "a file where the pictures' folder goes";
+         return std::shared_ptr<void>(nullptr,
+                                      [](void*) { std::filesystem::remove(tray_pictures()); });
+       }},
+      {"disk-is-full", [] { return std::make_shared<FileSizeCap>(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    auto menu = app().tray().create_menu({entry(MenuEntry::Kind::item, "quit", "Quit")});
+    ASSERT_TRUE(menu);
+    TrayIconDefinition definition;
+    definition.id = c.id;
+    definition.icon = noisy_picture();
+    definition.tooltip = "Peloryn";
+    definition.menu = menu.value();
+    Status created = Error{"not created"};
+    std::string said;
+    {
+      const auto fault = c.fault();
+      ::testing::internal::CaptureStderr();
+      created = app().tray().create_icon(definition);
+      said = ::testing::internal::GetCapturedStderr();
+    }
+    ASSERT_TRUE(created) << created.error();
+    EXPECT_NE(said.find("the tray icon shows without its picture"), std::string::npos) << said;
+    AppIndicator* indicator = app().desktop_tray().indicator(c.id);
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_STREQ(app_indicator_get_icon(indicator), "");
+    EXPECT_EQ(app_indicator_get_status(indicator), APP_INDICATOR_STATUS_ACTIVE);
+    EXPECT_EQ(items_of(GTK_WIDGET(app_indicator_get_menu(indicator))).size(), 3u);
+  }
+}
+
 void set_active_window(unsigned long id) {
   Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
   const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
@@ -995,6 +1204,23 @@ int main(int argc, char** argv) {
     auto second = build_app();
     std::printf("second launch went on\n");
     return 3;
+  }
+  if (argc > 2 && std::string(argv[1]) == "--second-launch-of") {
+    // A launch without a display against the instance `argv[2]`, which the
+    // test makes leave without answering: ends with 4 once it has gone on
+    // past the guard as the first, to where it opens the display.
+    using namespace peloryn::shell;
+    Builder builder(default_backend());
+    builder.single_instance([](App&, std::vector<std::string>, std::string) {});
+    AppContext context = test_context();
+    context.identifier = argv[2];
+    auto launched = builder.build(std::move(context));
+    if (!launched && launched.error() == "cannot open the display") {
+      std::printf("went on as the first\n");
+      return 4;
+    }
+    std::printf("%s\n", launched ? "built" : launched.error().c_str());
+    return 5;
   }
   ::testing::InitGoogleTest(&argc, argv);
   app();  // windows and the setup hook, before any test

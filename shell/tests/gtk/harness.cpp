@@ -119,10 +119,7 @@ Observed& observed() {
   return value;
 }
 
-std::string test_policy() {
-  return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-         "img-src 'self' data:; font-src 'self'; media-src 'self'; connect-src 'self' ipc:";
-}
+std::string test_policy() { return ::peloryn::content_security_policy(); }
 
 AppContext test_context() {
   AppContext context;

@@ -36,8 +36,9 @@ GtkApp& app();
 // default backend, as the program does.
 std::unique_ptr<App> build_app();
 
-// The test context: the widget window of the configuration, the test pages
-// before the front end's files, a capability for "widget" and "setup".
+// The test context: the widget window and the policy of the configuration,
+// the test pages before the front end's files, a capability for "widget"
+// and "setup".
 AppContext test_context();
 std::string test_policy();
 

@@ -11,7 +11,7 @@ export const SRC_ROOT = path.join(REPO_ROOT, 'src');
 
 export const CONTENT_SECURITY_POLICY = "default-src 'self'; script-src 'self'; "
   + "style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self'; "
-  + "media-src 'self'; connect-src 'self' ipc:";
+  + "media-src 'self'; connect-src 'self' ipc:; base-uri 'none'; form-action 'none'";
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',

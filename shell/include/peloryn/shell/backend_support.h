@@ -15,6 +15,7 @@
 #include "peloryn/shell/builder.h"
 #include "peloryn/shell/commands.h"
 #include "peloryn/shell/context.h"
+#include "peloryn/shell/single_instance.h"
 
 namespace peloryn::shell {
 
@@ -32,9 +33,12 @@ inline constexpr std::string_view SETUP = "setup";
 bool is_registered(const Registrations& registrations, std::string_view name);
 
 // Runs on the main thread once the loop is ready: creates the configured
-// windows in order, then runs the setup hook. A window that can't be made or
-// a failing hook is fatal ("Failed to setup app: ...").
-void start_app(App& app, const AppContext& context, const SetupHook& setup);
+// windows in order, runs the setup hook, then serves the hand-overs of later
+// launches that `launches` kept meanwhile (and those after them as they
+// arrive). A window that can't be made or a failing hook is fatal ("Failed
+// to setup app: ...").
+void start_app(App& app, const AppContext& context, const SetupHook& setup,
+               SecondLaunches& launches);
 
 // An answer that reaches its page once; later answers are ignored. A
 // backend that wants values gets text answers read into a value; one that

@@ -14,6 +14,9 @@
 
 namespace peloryn::shell {
 
+// A later launch's command line and working folder, on the main thread of
+// the running instance once its setup step has run: one that came before is
+// kept until then (single_instance.h).
 using SecondInstanceHandler =
     std::function<void(App&, std::vector<std::string> args, std::string cwd)>;
 // Runs once on the main thread when the loop is ready and the configured

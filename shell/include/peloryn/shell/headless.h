@@ -27,6 +27,7 @@
 #include "peloryn/result.h"
 #include "peloryn/shell/app.h"
 #include "peloryn/shell/builder.h"
+#include "peloryn/shell/single_instance.h"
 #include "peloryn/shell/task_pool.h"
 
 namespace peloryn::shell {
@@ -203,7 +204,9 @@ class HeadlessApp final : public App {
   void set_notification_state(UserNotificationState state);
   // create_menu fails at the entry with this id (searched depth first).
   void set_failing_menu_entry(std::optional<std::string> id);
-  // A second launch: the single-instance callback runs on the main thread.
+  // A second launch: its hand-over reaches the main thread's queue, and the
+  // single-instance callback runs there once the setup step has run (a
+  // hand-over before it is kept until start() has run it).
   void simulate_second_launch(std::vector<std::string> args, std::string cwd);
   // A page of the window `label` calls a command; the answer arrives once
   // the queue (and the tasks) have run.
@@ -239,6 +242,7 @@ class HeadlessApp final : public App {
   std::unique_ptr<HeadlessServices> services_;
   std::vector<std::string> started_;
   bool started_once_ = false;
+  SecondLaunches launches_{registrations_.on_second_instance};
 };
 
 class HeadlessBackend final : public Backend {

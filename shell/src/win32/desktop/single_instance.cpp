@@ -59,8 +59,10 @@ Status hand_over(const std::wstring& name, const std::vector<std::string>& args,
   data.cbData = static_cast<DWORD>(text.size());
   data.lpData = const_cast<char*>(text.data());
   DWORD_PTR answer = 0;
-  if (!SendMessageTimeoutW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
-                           SMTO_ABORTIFHUNG | SMTO_BLOCK, HANDOVER_TIMEOUT_MS, &answer) ||
+  // Waited for up to the bound even when the running one seems hung: while
+  // it starts it may go seconds without taking a message.
+  if (!SendMessageTimeoutW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_BLOCK,
+                           HANDOVER_TIMEOUT_MS, &answer) ||
       answer != TRUE) {
     return Error{"the running instance did not answer"};
   }

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include "peloryn/result.h"
+#include "peloryn/shell/single_instance.h"
 
 namespace peloryn::shell::win32 {
 
@@ -21,12 +22,14 @@ class SingleInstance {
  public:
   using Handover = std::function<void(std::vector<std::string> args, std::string cwd)>;
 
-  enum class Outcome { first, handed_over };
+  using Outcome = InstanceClaim;
 
-  // On the main thread, before any other window of the program. As the
-  // first instance the guard receives hand-overs from then on on this
-  // thread's message loop; as a later one it has handed `args` and `cwd`
-  // over when this answers handed_over.
+  // One attempt (claim_instance makes a failed one once more), on the main
+  // thread, before any other window of the program. As the first instance
+  // the guard receives hand-overs from then on on this thread's message
+  // loop; as a later one it has handed `args` and `cwd` over and had the
+  // running one's answer, within a bounded time, when this answers
+  // handed_over.
   static Result<Outcome> acquire(const std::string& identifier,
                                  const std::vector<std::string>& args, const std::string& cwd,
                                  std::unique_ptr<SingleInstance>& guard);

@@ -131,7 +131,7 @@ void Win32App::exit(int code) {
 void Win32App::start() {
   if (started_) return;
   started_ = true;
-  start_app(*this, context_, registrations_.setup);
+  start_app(*this, context_, registrations_.setup, launches_);
 }
 
 int Win32App::run() {
@@ -148,9 +148,9 @@ int Win32App::run() {
 void Win32App::keep_single_instance(std::unique_ptr<SingleInstance> guard) {
   single_instance_ = std::move(guard);
   if (!single_instance_) return;
-  const auto& handler = registrations_.on_second_instance;
-  single_instance_->set_handover([this, &handler](std::vector<std::string> args, std::string cwd) {
-    if (handler) handler(*this, std::move(args), std::move(cwd));
+  // Kept until the setup step has run (start_app), served from then on.
+  single_instance_->set_handover([this](std::vector<std::string> args, std::string cwd) {
+    launches_.arrived(std::move(args), std::move(cwd));
   });
 }
 

@@ -19,6 +19,7 @@
 #include "desktop/web_window.h"
 #include "peloryn/shell/app.h"
 #include "peloryn/shell/builder.h"
+#include "peloryn/shell/single_instance.h"
 #include "peloryn/shell/task_pool.h"
 #include "peloryn/shell/window_list.h"
 
@@ -113,6 +114,8 @@ class Win32App final : public App {
   std::unique_ptr<Autostart> autostart_;
   std::unique_ptr<UrlOpener> opener_;
   std::unique_ptr<SystemState> system_state_;
+  // The later launches' hand-overs; the guard, which hands them on, goes first.
+  SecondLaunches launches_{registrations_.on_second_instance};
   std::unique_ptr<SingleInstance> single_instance_;
   IconHandle window_icon_;
 

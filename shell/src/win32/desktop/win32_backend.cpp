@@ -7,6 +7,7 @@
 #include "desktop/single_instance.h"
 #include "desktop/win32_app.h"
 #include "peloryn/shell/backend_support.h"
+#include "peloryn/shell/single_instance.h"
 #include "platform/system_state.h"
 
 namespace peloryn::shell::win32 {
@@ -16,10 +17,12 @@ Result<std::unique_ptr<App>> Win32Backend::build(Registrations registrations, Ap
   // The guard acts before anything else starts.
   std::unique_ptr<SingleInstance> guard;
   if (is_registered(registrations, registration::SINGLE_INSTANCE)) {
-    auto outcome =
-        SingleInstance::acquire(context.identifier, own_command_line(), working_directory(), guard);
+    const std::vector<std::string> args = own_command_line();
+    const std::string cwd = working_directory();
+    auto outcome = claim_instance(
+        [&] { return SingleInstance::acquire(context.identifier, args, cwd, guard); });
     if (!outcome) return Error{outcome.error()};
-    if (outcome.value() == SingleInstance::Outcome::handed_over) std::exit(0);
+    if (outcome.value() == InstanceClaim::handed_over) std::exit(0);
   }
   // The icon group the program file carries; a program without one (a
   // test) keeps the picture it was given.

@@ -4,26 +4,18 @@
 
 #include <windows.h>
 
-#include <memory>
-
 #include "peloryn/shell/platform.h"
+#include "unique_handle.h"
 
 namespace peloryn::shell {
 
-namespace {
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-
-}  // namespace
-
 std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
-  HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (raw == INVALID_HANDLE_VALUE) return std::nullopt;  // a folder too
-  const std::unique_ptr<void, HandleCloser> file(raw);
+  const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!is_open(file)) return std::nullopt;  // a folder too
+  // A device or a pipe is no file: its reads may wait, or never end.
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
   std::string content;
   char buffer[4096];
   for (;;) {

@@ -5,18 +5,19 @@
 // that rename (early Windows 10 builds, wine 8) refuse its information class
 // with ERROR_INVALID_PARAMETER: the replace fails there, and the target
 // keeps its old content (ReplaceFileW would replace it, but not in one
-// step: a reader could find no file at all).
+// step: a reader could find no file at all). MOVEFILE_WRITE_THROUGH answers
+// once the move is on the disk, so that a power cut keeps one of the files.
 
 #include <windows.h>
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "peloryn/shell/platform.h"
+#include "unique_handle.h"
 #include "win32_error.h"
 
 namespace peloryn::shell {
@@ -27,20 +28,12 @@ namespace {
 // the 0x0A00 they default to; Windows 10 1607 and later take it.
 constexpr auto FILE_RENAME_INFO_EX = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
 Status rename_with_posix_semantics(const std::filesystem::path& replacement,
                                    const std::filesystem::path& target) {
-  UniqueHandle file(CreateFileW(replacement.c_str(), DELETE | SYNCHRONIZE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
-    (void)file.release();
-    return Error{win32_error_text("CreateFileW", GetLastError())};
-  }
+  const UniqueHandle file(CreateFileW(replacement.c_str(), DELETE | SYNCHRONIZE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!is_open(file)) return Error{win32_error_text("CreateFileW", GetLastError())};
   std::error_code ignored;
   const std::wstring name = std::filesystem::absolute(target, ignored).wstring();
   const std::size_t name_bytes = name.size() * sizeof(wchar_t);
@@ -62,7 +55,10 @@ Status rename_with_posix_semantics(const std::filesystem::path& replacement,
 }  // namespace
 
 Status replace_file(const std::filesystem::path& replacement, const std::filesystem::path& target) {
-  if (MoveFileExW(replacement.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+  if (MoveFileExW(replacement.c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return {};
+  }
   const DWORD error = GetLastError();
   if (error != ERROR_ACCESS_DENIED) return Error{win32_error_text("MoveFileExW", error)};
   return rename_with_posix_semantics(replacement, target);

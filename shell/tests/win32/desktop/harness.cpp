@@ -51,7 +51,12 @@ std::unique_ptr<App> build_app() {
 }  // namespace
 
 Win32App& app() {
-  static const std::unique_ptr<App> held = build_app();
+  static const std::unique_ptr<App> held = [] {
+    auto built = build_app();
+    // The (empty) setup step has run: hand-overs are served from here on.
+    static_cast<Win32App&>(*built).start();
+    return built;
+  }();
   return static_cast<Win32App&>(*held);
 }
 
@@ -118,7 +123,7 @@ Icon test_icon() {
 
 std::filesystem::path test_folder() { return own_executable().parent_path(); }
 
-int run_helper(const std::vector<std::string>& args) {
+HANDLE start_helper(const std::vector<std::string>& args) {
   std::vector<std::wstring> command{(test_folder() / "win32_desktop_helper.exe").wstring()};
   for (const std::string& arg : args) command.push_back(widen(arg));
   std::wstring line = command_line_of(command);
@@ -127,18 +132,24 @@ int run_helper(const std::vector<std::string>& args) {
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(command.front().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &startup, &process)) {
-    return -1;
+    return nullptr;
   }
   CloseHandle(process.hThread);
-  const bool ended =
-      pump_until([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; },
-                 std::chrono::seconds(30));
+  return process.hProcess;
+}
+
+int wait_helper(HANDLE process) {
+  if (process == nullptr) return -1;
+  const bool ended = pump_until([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; },
+                                std::chrono::seconds(30));
   DWORD code = static_cast<DWORD>(-1);
-  if (ended) GetExitCodeProcess(process.hProcess, &code);
-  if (!ended) TerminateProcess(process.hProcess, 9);
-  CloseHandle(process.hProcess);
+  if (ended) GetExitCodeProcess(process, &code);
+  if (!ended) TerminateProcess(process, 9);
+  CloseHandle(process);
   return static_cast<int>(code);
 }
+
+int run_helper(const std::vector<std::string>& args) { return wait_helper(start_helper(args)); }
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);

@@ -45,6 +45,11 @@ std::filesystem::path test_folder();
 // Runs the helper program with these arguments and waits for its end
 // (pumping meanwhile); its exit code, or -1 when it could not run.
 int run_helper(const std::vector<std::string>& args);
+// The same in two steps: the helper's process (null when it could not
+// run), and its exit code once it has ended (at most 30 s; the handle is
+// closed).
+HANDLE start_helper(const std::vector<std::string>& args);
+int wait_helper(HANDLE process);
 // A variable of the environment; empty when unset.
 std::string environment(const char* name);
 

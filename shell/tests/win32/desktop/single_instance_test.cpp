@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/process.h"
+#include "desktop/text.h"
 #include "harness.h"
 
 namespace peloryn::shell::win32::test {
@@ -23,6 +24,34 @@ TEST(SingleInstance, SecondLaunchHandsOverAndEndsWithZero) {
             (std::vector<std::string>{"second", IDENTIFIER, "--autostart", "two words"}));
   // The helper starts in the test's own working folder.
   EXPECT_EQ(observed().handover_cwds.front(), working_directory());
+}
+
+// Two launches at the same instant: the second hands over while the first
+// holds the name but has not run its setup step, which makes what the
+// program's callback reads. The hand-over is answered at once and served
+// once the setup step has run.
+TEST(SingleInstance, AHandOverBeforeTheSetupStepIsServedOnceItHasRun) {
+  (void)app();
+  const std::string name = "com.peloryn.desktop.late";
+  const std::wstring go = L"Local\\com.peloryn.desktop.late.go";
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, go.c_str());
+  ASSERT_NE(event, nullptr);
+  HANDLE late = start_helper({"late", name, narrow(go)});
+  ASSERT_NE(late, nullptr);
+  // It holds the name: its mutex and its window exist.
+  const bool holds = pump_until([&] {
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, widen("Local\\" + name).c_str());
+    if (mutex == nullptr) return false;
+    CloseHandle(mutex);
+    return FindWindowExW(HWND_MESSAGE, nullptr, L"PelorynInstance", widen(name).c_str()) != nullptr;
+  });
+  if (holds) {
+    EXPECT_EQ(run_helper({"second", name}), 0) << "answered before the setup step";
+  }
+  SetEvent(event);
+  EXPECT_EQ(wait_helper(late), 0) << "0: served once, after the setup step";
+  CloseHandle(event);
+  ASSERT_TRUE(holds);
 }
 
 TEST(SingleInstance, AnotherIdentifierIsAnotherInstance) {

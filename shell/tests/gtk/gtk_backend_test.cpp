@@ -738,38 +738,57 @@ TEST_F(Gtk, AutostartEntryIsWrittenAndRemoved) {
   ASSERT_TRUE(autostart.disable()) << "disabling an absent entry";
 }
 
+// A child process of the test program: its standard output on a pipe, its
+// end seen from the main loop. Tests keep it static, since the watch may
+// fire after a failed assertion has left the test.
+struct WatchedChild {
+  int status = -1;
+  bool ended = false;
+  gint out = -1;
+};
+
+bool spawn_watched(gchar** argv, gchar** env, WatchedChild& child, GError** error) {
+  child = {};
+  GPid pid = 0;
+  if (!g_spawn_async_with_pipes("/tmp", argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                                &pid, nullptr, &child.out, nullptr, error)) {
+    return false;
+  }
+  g_child_watch_add(
+      pid,
+      [](GPid ended_pid, gint wait_status, gpointer data) {
+        auto& watched = *static_cast<WatchedChild*>(data);
+        watched.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+        watched.ended = true;
+        g_spawn_close_pid(ended_pid);
+      },
+      &child);
+  return true;
+}
+
+// What the child printed, read to its end; the pipe is closed after.
+std::string printed_by(WatchedChild& child) {
+  std::string printed;
+  char buffer[256];
+  ssize_t got = 0;
+  while ((got = read(child.out, buffer, sizeof buffer)) > 0)
+    printed.append(buffer, static_cast<std::size_t>(got));
+  close(child.out);
+  child.out = -1;
+  return printed;
+}
+
 TEST_F(Gtk, SecondLaunchHandsItsArgumentsToTheFirstAndShowsNothing) {
   observed().handover_args.clear();
   const std::string executable = own_executable().string();
   gchar* argv[] = {const_cast<gchar*>(executable.c_str()), const_cast<gchar*>("--second-launch"),
                    const_cast<gchar*>("--autostart"), nullptr};
-  GPid pid = 0;
-  gint out = -1;
+  static WatchedChild child;
   GError* error = nullptr;
-  ASSERT_TRUE(g_spawn_async_with_pipes("/tmp", argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                       nullptr, &pid, nullptr, &out, nullptr, &error))
-      << (error ? error->message : "");
-  static struct {
-    int status = -1;
-    bool ended = false;
-  } child;
-  g_child_watch_add(
-      pid,
-      [](GPid ended_pid, gint wait_status, gpointer) {
-        child.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-        child.ended = true;
-        g_spawn_close_pid(ended_pid);
-      },
-      nullptr);
+  ASSERT_TRUE(spawn_watched(argv, nullptr, child, &error)) << (error ? error->message : "");
   ASSERT_TRUE(spin_until([&] { return child.ended && !observed().handover_args.empty(); }));
   EXPECT_EQ(child.status, 0);
-  std::string printed;
-  char buffer[256];
-  ssize_t got = 0;
-  while ((got = read(out, buffer, sizeof buffer)) > 0)
-    printed.append(buffer, static_cast<std::size_t>(got));
-  close(out);
-  EXPECT_EQ(printed, "") << "the second process went on";
+  EXPECT_EQ(printed_by(child), "") << "the second process went on";
   ASSERT_EQ(observed().handover_args.size(), 1u);
   const auto& args = observed().handover_args.front();
   ASSERT_EQ(args.size(), 3u);
@@ -833,33 +852,12 @@ TEST_F(Gtk, ALaunchWhoseRunningInstanceEndsUnansweredTriesOnceMore) {
   // one, and no web engine starts.
   gchar** env = g_environ_unsetenv(g_get_environ(), "DISPLAY");
   env = g_environ_unsetenv(env, "WAYLAND_DISPLAY");
-  GPid pid = 0;
-  gint out = -1;
-  const gboolean spawned =
-      g_spawn_async_with_pipes("/tmp", argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
-                               nullptr, &out, nullptr, &error);
+  static WatchedChild child;
+  const bool spawned = spawn_watched(argv, env, child, &error);
   g_strfreev(env);
   ASSERT_TRUE(spawned) << (error ? error->message : "");
-  static struct {
-    int status = -1;
-    bool ended = false;
-  } child;
-  child = {};
-  g_child_watch_add(
-      pid,
-      [](GPid ended_pid, gint wait_status, gpointer) {
-        child.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-        child.ended = true;
-        g_spawn_close_pid(ended_pid);
-      },
-      nullptr);
   const bool ended = spin_until([&] { return child.ended; });
-  std::string printed;
-  char buffer[256];
-  ssize_t got = 0;
-  while ((got = read(out, buffer, sizeof buffer)) > 0)
-    printed.append(buffer, static_cast<std::size_t>(got));
-  close(out);
+  const std::string printed = printed_by(child);
   g_object_unref(running);
   ASSERT_TRUE(ended);
   EXPECT_EQ(handovers, 1);

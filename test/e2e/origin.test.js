@@ -148,7 +148,12 @@ test('a page that sends itself to another origin stays the program\'s page', asy
     { label: 'setup', how: 'location', script: 'location.assign(arguments[0]); return true;' },
     { label: 'setup', how: 'link', script: `const a = document.createElement('a');
       a.href = arguments[0]; document.body.append(a); a.click(); a.remove(); return true;` },
-    { label: 'setup', how: 'form', script: `const f = document.createElement('form');
+    // The pages' policy (form-action 'none') stops a form before it becomes a
+    // navigation: the engine reports the violation instead of asking the program.
+    { label: 'setup', how: 'form', blockedBy: 'form-action', script: `const f = document.createElement('form');
+      window.e2eViolations = [];
+      document.addEventListener('securitypolicyviolation',
+        (event) => window.e2eViolations.push(event.effectiveDirective));
       f.method = 'post'; f.action = arguments[0]; document.body.append(f); f.submit(); return true;` },
     // Clicked through the driver: a user's click, which the engine lets open a window.
     { label: 'setup', how: 'window.open', click: true, script: `const b = document.createElement('button');
@@ -163,6 +168,14 @@ test('a page that sends itself to another origin stays the program\'s page', asy
     await program.driver.switchTo(handles[attempt.label]);
     await program.driver.run(attempt.script, url);
     if (attempt.click) await clickElement('#e2e-open');
+    if (attempt.blockedBy) {
+      await until(`the policy's ${attempt.blockedBy} report in ${attempt.label}`, async () =>
+        (await program.driver.run('return window.e2eViolations;')).includes(attempt.blockedBy),
+      { timeout: 15000 });
+      assert.equal(refusals().length, seen, 'the blocked form still reached the program as a navigation');
+      await ownPageStillShown(attempt.label);
+      continue;
+    }
     const refused = await until(`the refusal of ${attempt.how} in ${attempt.label}`, () => {
       const lines = refusals();
       return lines.length > seen && lines.slice(seen);

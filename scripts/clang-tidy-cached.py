@@ -53,21 +53,24 @@ def preprocess_command(arguments):
     return kept + ["-E", "-o", "-"]
 
 
-def unit_key(entry, salt):
+def unit_key(entry, salt, root):
     arguments = compile_arguments(entry)
     preprocessed = subprocess.run(preprocess_command(arguments), cwd=entry["directory"],
                                   capture_output=True, check=False)
     if preprocessed.returncode != 0:
         return None  # clang-tidy reports what is wrong
+    # The clone's own folder is left out of the key, so that a clone in
+    # another place with the same text finds the passes of this one.
+    here = str(root).encode()
     digest = hashlib.sha256(salt)
-    digest.update(entry["file"].encode())
-    digest.update("\0".join(arguments).encode())
-    digest.update(preprocessed.stdout)
+    digest.update(entry["file"].encode().replace(here, b"<root>"))
+    digest.update("\0".join(arguments).encode().replace(here, b"<root>"))
+    digest.update(preprocessed.stdout.replace(here, b"<root>"))
     return digest.hexdigest()
 
 
-def check_unit(entry, build_dir, tidy, salt, cache):
-    key = unit_key(entry, salt)
+def check_unit(entry, build_dir, tidy, salt, cache, root):
+    key = unit_key(entry, salt, root)
     if key is not None and (cache / key).exists():
         return entry["file"], True, True, ""
     result = subprocess.run([tidy, "-p", str(build_dir), "--quiet", entry["file"]],
@@ -102,7 +105,7 @@ def main():
     failed = []
     reused = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        futures = [pool.submit(check_unit, entry, build_dir, tidy, salt, cache)
+        futures = [pool.submit(check_unit, entry, build_dir, tidy, salt, cache, root)
                    for entry in entries]
         for future in concurrent.futures.as_completed(futures):
             name, passed, cached, output = future.result()

@@ -1,26 +1,12 @@
 #include <charconv>
 #include <chrono>
-#include <limits>
 #include <optional>
 
 #include "reminders/scheduler.h"
+#include "service_client/service_client.h"
 
 namespace peloryn {
 namespace {
-
-// An integer JSON number that fits 64 signed bits; none for anything else
-// (fractions and exponents included, which the parser keeps as floats).
-std::optional<std::int64_t> instant_of(const nlohmann::json& value) {
-  if (value.is_number_unsigned()) {
-    const auto number = value.get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return std::nullopt;
-    }
-    return static_cast<std::int64_t>(number);
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  return std::nullopt;
-}
 
 // Leading ASCII digits, at least one and at most `most`, as a number.
 std::optional<int> digits(std::string_view& text, std::size_t most) {
@@ -56,7 +42,7 @@ void gather_instants(const nlohmann::json& document, std::vector<PrayerInstant>&
     for (const std::string_view name : PRAYERS) {
       const auto value = times->find(name);
       if (value == times->end()) continue;
-      if (const auto at = instant_of(*value)) {
+      if (const auto at = instant_seconds(*value)) {
         instants.push_back({std::string(name), *at, date_text});
       }
     }

@@ -42,20 +42,8 @@ int digits_at(std::string_view text, std::size_t at, std::size_t count) {
   return number;
 }
 
-std::optional<std::int64_t> integer_of(const nlohmann::json& value) {
-  if (value.is_number_unsigned()) {
-    const auto unsigned_value = value.get<std::uint64_t>();
-    if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return std::nullopt;
-    }
-    return static_cast<std::int64_t>(unsigned_value);
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  return std::nullopt;
-}
-
 bool is_instant_of(const nlohmann::json& value, std::int64_t date_start) {
-  const auto seconds = integer_of(value);
+  const auto seconds = instant_seconds(value);
   return seconds && *seconds >= date_start + EARLIEST_FROM_DATE &&
          *seconds < date_start + LATEST_FROM_DATE;
 }
@@ -114,6 +102,18 @@ bool is_whole_month(const nlohmann::json& days, std::string_view month) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> instant_seconds(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) {
+    const auto unsigned_value = value.get<std::uint64_t>();
+    if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(unsigned_value);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  return std::nullopt;
+}
 
 bool is_month_document(const nlohmann::json& document, std::string_view month) {
   if (!is_month_text(month) || !document.is_object()) return false;

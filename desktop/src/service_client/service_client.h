@@ -98,6 +98,11 @@ bool is_month_text(std::string_view month);
 // instant too.
 bool is_month_document(const nlohmann::json& document, std::string_view month);
 
+// An instant of a month document: an integer JSON number that fits 64
+// signed bits; none for anything else (fractions and exponents included,
+// which the parser keeps as floats).
+std::optional<std::int64_t> instant_seconds(const nlohmann::json& value);
+
 // A city index as the settings page reads it: a list holding at least one
 // row of name, region and path (texts), latitude and longitude (numbers),
 // time zone and country (texts). Checked on JSON text that every reader

@@ -3,10 +3,21 @@
 
 import { run } from './session.mjs';
 
+// The windows that `xdotool search` with `criteria` finds. Its walk of the
+// window tree ends with BadWindow, and prints nothing, when a window goes
+// away under it (a web process's, a tooltip's); such a walk is made again.
+export function findWindows(criteria, env) {
+  for (let walk = 1; ; walk += 1) {
+    const found = run('xdotool', ['search', ...criteria], { env });
+    if (!found.err.includes('X Error') || walk === 20) {
+      return found.out.split('\n').filter(Boolean).map(Number);
+    }
+  }
+}
+
 // Visible top-level windows whose title is exactly `title`.
 export function windowsTitled(title, env) {
-  const found = run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { env });
-  return found.out.split('\n').filter(Boolean).map(Number);
+  return findWindows(['--onlyvisible', '--name', `^${title}$`], env);
 }
 
 export function xprop(id, env) { return run('xprop', ['-id', String(id)], { env }).out; }

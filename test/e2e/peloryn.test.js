@@ -11,7 +11,7 @@ import path from 'node:path';
 
 import { Session, childNamed, freePort, readJson, root, rootEventsOf, run, until } from './session.mjs';
 import { WebDriver } from './webdriver.mjs';
-import { busNameOf, clickMenuItem, geometry, menuItems, menuPathOf, windowsTitled, xprop } from './desktop.mjs';
+import { busNameOf, clickMenuItem, findWindows, geometry, menuItems, menuPathOf, windowsTitled, xprop } from './desktop.mjs';
 
 const buildDir = process.env.PELORYN_BUILD_DIR ?? path.join(root, 'build');
 const program = path.join(buildDir, 'desktop/peloryn');
@@ -194,7 +194,7 @@ test('a second launch exits 0 and opens the settings window of the first', async
   assert.deepEqual(ended, { code: 0, signal: null });
   await until('the settings window again', () => windowsTitled('Peloryn settings', session.env).length === 1);
   assert.equal(windowsTitled('Peloryn', session.env).length, 1, 'one widget window');
-  assert.equal(run('xdotool', ['search', '--pid', String(second.pid)], { env: session.env }).out, '');
+  assert.deepEqual(findWindows(['--pid', String(second.pid)], session.env), []);
 });
 
 test('the tray menu\'s update check posts a notification', async () => {

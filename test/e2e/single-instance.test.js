@@ -12,9 +12,9 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { Session, processTree, run, until } from './session.mjs';
+import { Session, processTree, until } from './session.mjs';
 import { program, servicePort } from './program.mjs';
-import { windowsTitled } from './desktop.mjs';
+import { findWindows, windowsTitled } from './desktop.mjs';
 
 const PAIRS = 10;
 const LONDON = { slug: 'united-kingdom/london', name: 'London', region: 'England', country: 'United Kingdom', tz: 'Europe/London' };
@@ -41,8 +41,7 @@ const alive = (pid) => existsSync(`/proc/${pid}`) && !/\) Z /.test(readFileSync(
 
 // The visible top-level windows of process `pid` titled exactly `title`.
 function windowsOf(pid, title) {
-  const found = run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`], { env: session.env });
-  return found.out.split('\n').filter(Boolean).map(Number);
+  return findWindows(['--all', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`], session.env);
 }
 
 // Ends the program and its web processes, and waits until all are gone, so
@@ -79,7 +78,7 @@ test(`${PAIRS} pairs of starts at the same instant leave one program each, with 
       assert.ok(running(kept), `pair ${pair}: the copy with the name still runs\n${told()}`);
       assert.equal(windowsTitled('Peloryn', session.env).length, 1, `pair ${pair}: one widget window`);
       assert.equal(windowsTitled('Peloryn settings', session.env).length, 1, `pair ${pair}: one settings window`);
-      assert.equal(run('xdotool', ['search', '--pid', String(copies[first.index].pid)], { env: session.env }).out, '',
+      assert.deepEqual(findWindows(['--pid', String(copies[first.index].pid)], session.env), [],
         `pair ${pair}: the copy that handed over left no window`);
     } finally {
       for (const copy of copies) if (running(copy)) await end(copy);

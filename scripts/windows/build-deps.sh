@@ -2,7 +2,8 @@
 # build-deps.sh BUILD: the libraries that Debian does not ship for Windows,
 # cross-built (static, 64-bit) once per machine:
 #   - libcurl (TLS through Schannel, zlib) and brotli, from Debian's own
-#     source packages at the versions the native build uses;
+#     source packages at the versions the native build uses (libcurl with
+#     its own makefile, brotli with CMake);
 #   - GoogleTest and GoogleMock from Debian's /usr/src/googletest;
 #   - the nlohmann-json headers as they are (they are platform-neutral).
 # They go to a cache outside the clone (PELORYN_CACHE_DIR, by default
@@ -71,20 +72,46 @@ brotli() {
 }
 
 curl() {
-  local version source
+  local version source log="$deps/build-curl.log"
   version=$(source_version libcurl4-openssl-dev)
   echo "building libcurl $version for Windows" >&2
   source=$(bash "$root/scripts/windows/debian-source.sh" "$deps/src" curl "$version")
-  # HTTP(S) only, TLS through the system (Schannel), zlib for compressed
-  # answers; everything else that could pull in a library is off.
-  cross_cmake curl "$source" \
-    -DHTTP_ONLY=ON -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_ZLIB=ON \
-    -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF \
-    -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF -DCURL_DISABLE_LDAP=ON \
-    -DENABLE_MANUAL=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DCURL_STATICLIB=ON \
-    -DENABLE_UNICODE=ON
+  # curl's own makefile for GCC toolchains (lib/Makefile.mk): its settings
+  # for Windows are written down (lib/config-win32.h), so nothing is probed,
+  # where its CMake build spends two minutes trying compiles one after
+  # another. HTTP(S) only, TLS through the system (Schannel, with SSPI),
+  # zlib for compressed answers, IPv6, the threaded resolver; nothing else
+  # that could pull in a library. The makefile takes its settings from the
+  # environment and adds its own to them.
+  mkdir -p "$source/lib/x86_64-w64-mingw32"
+  env CC=gcc-posix AR=ar CROSSPREFIX=x86_64-w64-mingw32- \
+    CFG=-schannel-sspi-zlib-ipv6-unicode ZLIB_PATH=/usr/x86_64-w64-mingw32 \
+    CPPFLAGS="-DHTTP_ONLY -DCURL_DISABLE_LDAP -DCURL_STATICLIB" CFLAGS="-O2" \
+    make -C "$source/lib" -f Makefile.mk -j"$jobs" libcurl.a >"$log" 2>&1 || {
+    tail -40 "$log" >&2
+    echo "building libcurl for Windows failed: $log" >&2
+    return 1
+  }
+  mkdir -p "$prefix/include/curl" "$prefix/lib/cmake/CURL"
+  cp "$source"/include/curl/*.h "$prefix/include/curl/"
+  cp "$source/lib/libcurl.a" "$prefix/lib/"
+  # What CMake's find_package(CURL) reads: the static library and what a
+  # program that links it needs besides.
+  cat >"$prefix/lib/cmake/CURL/CURLConfig.cmake" <<'CMAKE'
+include(CMakeFindDependencyMacro)
+find_dependency(ZLIB)
+if(NOT TARGET CURL::libcurl)
+  add_library(CURL::libcurl STATIC IMPORTED)
+  get_filename_component(_curl_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
+  set_target_properties(CURL::libcurl PROPERTIES
+    IMPORTED_LOCATION "${_curl_prefix}/lib/libcurl.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${_curl_prefix}/include"
+    INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
+    INTERFACE_LINK_LIBRARIES "ZLIB::ZLIB;ws2_32;crypt32;bcrypt;advapi32;winmm")
+  unset(_curl_prefix)
+endif()
+CMAKE
 }
-
 # What the built libraries depend on, one line each.
 key_inputs() {
   dpkg-query -W -f='${Version}' nlohmann-json3-dev googletest; echo

@@ -1,6 +1,7 @@
 # tests/test_http_server.h gives every test a real HTTP server on 127.0.0.1.
 # Natively it runs inside the test process, from Debian's cpp-httplib, whose
-# implementation is a shared library built with defines of its own. A Windows
+# implementation is a shared library built with defines of its own; the
+# server (test_http_server) is compiled once, not in every test. A Windows
 # test under wine reaches servers of the same kind that a native relay
 # (test_http_relay, a host tool) runs for it: the stage script starts the
 # relay and names it in PELORYN_TEST_SERVER_RELAY. The test targets are made
@@ -15,9 +16,13 @@ if(CMAKE_CROSSCOMPILING)
   set(PELORYN_TEST_SERVER_DEFINITIONS PELORYN_REMOTE_TEST_SERVER)
 else()
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-  set(PELORYN_TEST_SERVER_LINK PkgConfig::HTTPLIB)
+  set(local_server ${CMAKE_CURRENT_SOURCE_DIR}/tests/http_server/local_server.cpp)
+  add_library(test_http_server STATIC ${local_server})
+  target_link_libraries(test_http_server PRIVATE PkgConfig::HTTPLIB Threads::Threads)
+  set(PELORYN_TEST_SERVER_LINK test_http_server)
   set(PELORYN_TEST_SERVER_DEFINITIONS "")
-  add_executable(test_http_relay ${CMAKE_CURRENT_SOURCE_DIR}/tests/http_server/relay_main.cpp)
+  add_executable(test_http_relay ${CMAKE_CURRENT_SOURCE_DIR}/tests/http_server/relay_main.cpp
+                                 ${local_server})
   target_link_libraries(test_http_relay PRIVATE PkgConfig::HTTPLIB nlohmann_json::nlohmann_json
                                                 Threads::Threads)
   target_include_directories(test_http_relay PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)

@@ -125,35 +125,40 @@ TEST_F(Setup, StartAtLoginIsBroughtInLineWithTheSettings) {
 }
 
 // In the child of a death test the hook prints what the setup step did
-// before the process ends, so that the parent can match it.
-void print_records_on_fatal(shell::HeadlessApp& app) {
-  shell::set_fatal_hook([&app, previous = shell::take_fatal_hook()](const shell::FatalInfo& info) {
-    std::fprintf(stderr, "records: autostart=%zu setup=%d timers=%zu\n",
-                 app.autostart_changes().size(), app.window("setup") ? 1 : 0,
-                 app.task_pool().pending_timers() + app.task_pool().queued_tasks());
-    previous(info);
-  });
+// before the process ends, and the crash log that the step's own hook (which
+// runs first) has written, so that the parent can match both.
+void print_records_on_fatal(shell::HeadlessApp& app, const std::filesystem::path& log_dir) {
+  shell::set_fatal_hook(
+      [&app, log_dir, previous = shell::take_fatal_hook()](const shell::FatalInfo& info) {
+        std::fprintf(stderr, "records: autostart=%zu setup=%d timers=%zu\n",
+                     app.autostart_changes().size(), app.window("setup") ? 1 : 0,
+                     app.task_pool().pending_timers() + app.task_pool().queued_tasks());
+        std::fprintf(stderr, "crash.log: %s\n", testing::read_text(log_dir / "crash.log").c_str());
+        previous(info);
+      });
 }
 
+// The death tests run in a new process of their own ("threadsafe"): the
+// apps of the earlier tests keep their workers for the whole process, and a
+// child forked beside them could wait for ever on a lock that one of them
+// held at the fork.
 TEST_F(Setup, ATrayThatCannotBeBuiltEndsTheProgramBeforeStepsElevenToFifteen) {
-  GTEST_FLAG_SET(death_test_style, "fast");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto& app = make_app({monitor("main", MAIN)}, true);
   app.set_failure(shell::HeadlessFacility::tray_create_icon);
+  // The crash-log hook of the first step was installed and chained.
   EXPECT_DEATH(
       {
-        print_records_on_fatal(app);
+        print_records_on_fatal(app, *paths_.log_dir);
         app.start();
       },
       ::peloryn::testing::stderr_matches(
-          "records: autostart=0 setup=0 timers=0.*Failed to setup app: error encountered "
-          "during setup hook: headless: tray create_icon"));
-  // The crash-log hook of the first step was installed and chained.
-  EXPECT_THAT(testing::read_text(*paths_.log_dir / "crash.log"),
-              HasSubstr("Failed to setup app: error encountered during setup hook: "));
+          "records: autostart=0 setup=0 timers=0\ncrash.log: \\[[0-9]+\\] Peloryn [^\n]*\n"
+          "Failed to setup app: error encountered during setup hook: headless: tray create_icon"));
 }
 
 TEST_F(Setup, AMissingWidgetWindowOrAppIconEndsTheProgram) {
-  GTEST_FLAG_SET(death_test_style, "fast");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   adjust_context = [](shell::AppContext& context) { context.windows.clear(); };
   auto& no_widget = make_app({monitor("main", MAIN)}, true);
   EXPECT_DEATH(no_widget.start(), ::peloryn::testing::stderr_matches("widget window"));
@@ -162,7 +167,7 @@ TEST_F(Setup, AMissingWidgetWindowOrAppIconEndsTheProgram) {
   auto& no_icon = make_app({monitor("main", MAIN)}, true);
   EXPECT_DEATH(
       {
-        print_records_on_fatal(no_icon);
+        print_records_on_fatal(no_icon, *paths_.log_dir);
         no_icon.start();
       },
       ::peloryn::testing::stderr_matches("records: autostart=0 setup=0 timers=0.*app icon"));

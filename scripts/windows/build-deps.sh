@@ -23,6 +23,13 @@ source_version() {
   dpkg-query -W -f='${source:Version}' "$1"
 }
 
+# build_failed NAME LOG: shows the end of a library's build log and fails.
+build_failed() {
+  tail -40 "$2" >&2
+  echo "building $1 for Windows failed: $2" >&2
+  return 1
+}
+
 cross_cmake() {
   local name=$1 source=$2
   local log="$deps/build-$name.log"
@@ -32,11 +39,7 @@ cross_cmake() {
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DBUILD_SHARED_LIBS=OFF "$@" >"$log" 2>&1 &&
     cmake --build "$deps/build/$name" -j"$jobs" >>"$log" 2>&1 &&
-    cmake --install "$deps/build/$name" >>"$log" 2>&1 || {
-    tail -40 "$log" >&2
-    echo "building $name for Windows failed: $log" >&2
-    return 1
-  }
+    cmake --install "$deps/build/$name" >>"$log" 2>&1 || build_failed "$name" "$log"
 }
 
 nlohmann() {
@@ -87,11 +90,8 @@ curl() {
   env CC=gcc-posix AR=ar CROSSPREFIX=x86_64-w64-mingw32- \
     CFG=-schannel-sspi-zlib-ipv6-unicode ZLIB_PATH=/usr/x86_64-w64-mingw32 \
     CPPFLAGS="-DHTTP_ONLY -DCURL_DISABLE_LDAP -DCURL_STATICLIB" CFLAGS="-O2" \
-    make -C "$source/lib" -f Makefile.mk -j"$jobs" libcurl.a >"$log" 2>&1 || {
-    tail -40 "$log" >&2
-    echo "building libcurl for Windows failed: $log" >&2
-    return 1
-  }
+    make -C "$source/lib" -f Makefile.mk -j"$jobs" libcurl.a >"$log" 2>&1 ||
+    build_failed libcurl "$log" || return 1
   mkdir -p "$prefix/include/curl" "$prefix/lib/cmake/CURL"
   cp "$source"/include/curl/*.h "$prefix/include/curl/"
   cp "$source/lib/libcurl.a" "$prefix/lib/"

@@ -5,14 +5,14 @@ import { run } from './session.mjs';
 
 // The windows that `xdotool search` with `criteria` finds. Its walk of the
 // window tree ends with BadWindow, and prints nothing, when a window goes
-// away under it (a web process's, a tooltip's); such a walk is made again.
+// away under it (a web process's, a tooltip's); such a walk is made again,
+// and a search that never completes is an error, not "no window".
 export function findWindows(criteria, env) {
-  for (let walk = 1; ; walk += 1) {
+  for (let walk = 1; walk <= 20; walk += 1) {
     const found = run('xdotool', ['search', ...criteria], { env });
-    if (!found.err.includes('X Error') || walk === 20) {
-      return found.out.split('\n').filter(Boolean).map(Number);
-    }
+    if (!found.err.includes('X Error')) return found.out.split('\n').filter(Boolean).map(Number);
   }
+  throw new Error(`xdotool search ${criteria.join(' ')}: every walk of the window tree met a vanished window`);
 }
 
 // Visible top-level windows whose title is exactly `title`.

@@ -61,29 +61,48 @@ function(peloryn_export_host_tools)
   add_dependencies(peloryn_host_tools ${tools})
 endfunction()
 
+# peloryn_directory_values(DIR PROPERTY OUT): the values of a directory
+# property (TESTS, BUILDSYSTEM_TARGETS) of DIR and of every folder below it.
+function(peloryn_directory_values dir property out)
+  get_property(values DIRECTORY ${dir} PROPERTY ${property})
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    peloryn_directory_values(${sub} ${property} below)
+    list(APPEND values ${below})
+  endforeach()
+  set(${out} ${values} PARENT_SCOPE)
+endfunction()
+
 # `suite`: every program that a test of the tree runs by its own name, so
 # that one parallel build makes them all (a Makefile build takes the
 # targets named on its command line one after another). Called once, after
 # the tree's tests are defined.
-function(peloryn_tests_below dir out)
-  get_property(tests DIRECTORY ${dir} PROPERTY TESTS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    peloryn_tests_below(${sub} below)
-    list(APPEND tests ${below})
-  endforeach()
-  set(${out} ${tests} PARENT_SCOPE)
-endfunction()
-
 function(peloryn_add_suite_target)
   if(NOT BUILD_TESTING)
     return()
   endif()
-  peloryn_tests_below(${PROJECT_SOURCE_DIR} tests)
+  peloryn_directory_values(${PROJECT_SOURCE_DIR} TESTS tests)
   add_custom_target(suite)
   foreach(test IN LISTS tests)
     if(TARGET ${test})
       add_dependencies(suite ${test})
+    endif()
+  endforeach()
+endfunction()
+
+# A unity build's units include the sources they join, which clang-tidy's
+# bugprone-suspicious-include reports; the lint stage checks those units, so
+# each such include is marked as meant. Called once, after every target.
+function(peloryn_mark_unity_includes)
+  if(NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  peloryn_directory_values(${PROJECT_SOURCE_DIR} BUILDSYSTEM_TARGETS targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
+      set_property(TARGET ${target} PROPERTY UNITY_BUILD_CODE_BEFORE_INCLUDE
+                   "// NOLINTNEXTLINE(bugprone-suspicious-include)")
     endif()
   endforeach()
 endfunction()

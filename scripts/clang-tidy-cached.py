@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
 """Runs clang-tidy over the translation units of a compile database whose
-file matches a pattern, in parallel, and remembers the units that passed.
+sources match a pattern, in parallel, and remembers the units that passed.
+
+A unit of a unity build (CMakeFiles/<target>.dir/Unity/) joins several
+sources by including them: it is checked when every source it joins matches,
+and each source that matches must be in such a unit, so that none is left
+unchecked.
 
 A unit passes again without being checked when nothing it reads has changed:
 the key of a pass is its preprocessed text (every header it includes, as the
@@ -53,6 +58,32 @@ def preprocess_command(arguments):
     return kept + ["-E", "-o", "-"]
 
 
+UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"$', re.MULTILINE)
+
+
+def unit_sources(entry):
+    path = Path(entry["directory"], entry["file"])
+    if path.parent.name != "Unity" or path.parent.parent.parent.name != "CMakeFiles":
+        return [str(path)]
+    return UNITY_INCLUDE.findall(path.read_text())
+
+
+def units_to_check(entries, pattern):
+    """The units whose sources all match, and the matching sources that no
+    such unit holds."""
+    chosen = []
+    covered = set()
+    wanted = set()
+    for entry in entries:
+        sources = unit_sources(entry)
+        matching = [source for source in sources if pattern.search(source)]
+        wanted.update(matching)
+        if matching and len(matching) == len(sources):
+            chosen.append(entry)
+            covered.update(matching)
+    return chosen, sorted(wanted - covered)
+
+
 def unit_key(entry, salt, root):
     arguments = compile_arguments(entry)
     preprocessed = subprocess.run(preprocess_command(arguments), cwd=entry["directory"],
@@ -97,8 +128,10 @@ def main():
 
     version = subprocess.run([tidy, "--version"], capture_output=True, check=True).stdout
     salt = version + (root / ".clang-tidy").read_bytes()
-    entries = [entry for entry in json.loads((build_dir / "compile_commands.json").read_text())
-               if pattern.search(entry["file"])]
+    entries, unchecked = units_to_check(
+        json.loads((build_dir / "compile_commands.json").read_text()), pattern)
+    if unchecked:
+        sys.exit("only in units that join other sources, so not checked: " + " ".join(unchecked))
     if not entries:
         sys.exit(f"no unit of {build_dir}/compile_commands.json matches {pattern.pattern}")
 

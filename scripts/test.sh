@@ -1,56 +1,101 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and the tools the stages run,
-# and runs every test: each stage of scripts/test.d/ in name order; the
-# first failing stage fails the run. At the end it prints each step's wall
-# time and the processor time its processes used (user and system, of the
-# processes waited for), and the totals, also when a step failed.
+# Installs what is missing, then runs every stage of scripts/test.d/. Each
+# stage names its lane ("# lane: NAME"); the lanes run side by side, and the
+# stages of one lane run one after another in name order. A stage's output
+# goes to build/test-logs/STAGE.log, and the log of a failing stage is
+# printed. After a failure no lane starts another stage, and the run fails.
+#
+# Side by side, the stages share two locks (scripts/lock.sh): one parallel
+# build or clang-tidy pass at a time, so that the compilers of several
+# lanes never fill the memory, and one user of the local service's fixed
+# port at a time.
+#
+# At the end it prints each stage's wall time and the processor time its
+# processes used (user and system, of the processes waited for), and the
+# totals, also when a stage failed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 started=$SECONDS
-steps=()
-
-# The user and system time of this shell's finished child processes, in
-# seconds (from /proc: `times` in a command substitution sees a subshell's).
 ticks=$(getconf CLK_TCK)
+
+# The user and system time of a shell's finished child processes, in
+# seconds (from /proc: `times` in a command substitution sees a subshell's).
 children_cpu() {
   local stat fields
-  stat=$(< "/proc/$$/stat")
+  stat=$(< "/proc/$1/stat")
   stat=${stat##*) }
   read -r -a fields <<< "$stat"
   echo $(((fields[13] + fields[14]) / ticks))
 }
 
+logs="$root/build/test-logs"
+rm -rf "$logs"
+mkdir -p "$logs/rows"
+export PELORYN_LOCK_DIR="$logs/locks"
+mkdir -p "$PELORYN_LOCK_DIR"
+failed_mark="$logs/failed"
+
 time_table() {
   echo "=== time table (wall, processor)"
-  local row
-  for row in "${steps[@]}"; do
-    echo "$row"
-  done
-  printf '%-22s %6d s %6d s\n' total $((SECONDS - started)) "$(children_cpu)"
+  cat "$logs"/rows/* 2>/dev/null || true
+  printf '%-22s %6d s %6d s\n' total $((SECONDS - started)) "$(children_cpu $$)"
 }
 trap time_table EXIT
 
-# step NAME COMMAND...: runs the command as one row of the table.
+# step ORDER NAME COMMAND...: runs the command as one row of the table, in
+# the shell of its lane, its output in the step's log.
 step() {
-  local name=$1 from=$SECONDS cpu_from result=passed
-  cpu_from=$(children_cpu)
-  shift
-  echo "=== $name"
-  "$@" || result=FAILED
-  steps+=("$(printf '%-22s %6d s %6d s  %s' "$name" $((SECONDS - from)) \
-    $(($(children_cpu) - cpu_from)) "$result")")
+  local order=$1 name=$2 from=$SECONDS cpu_from result=passed
+  shift 2
+  cpu_from=$(children_cpu "$BASHPID")
+  echo "=== $name: started"
+  "$@" >"$logs/$name.log" 2>&1 </dev/null || result=FAILED
+  printf '%-22s %6d s %6d s  %s\n' "$name" $((SECONDS - from)) \
+    $(($(children_cpu "$BASHPID") - cpu_from)) "$result" >"$logs/rows/$order"
+  echo "=== $name: $result after $((SECONDS - from)) s"
   if [ "$result" != passed ]; then
-    echo "=== FAILED: $name"
+    touch "$failed_mark"
+    echo "=== FAILED: $name; the last 400 lines of $logs/$name.log:"
+    tail -n 400 "$logs/$name.log"
     return 1
   fi
 }
 
-step install-deps bash "$root/scripts/install-deps.sh"
-# The dev build makes the program and what the GTK, end-to-end and
-# benchmark stages run; the suite's programs are built by the sanitizer
-# stages, which run them.
-step build env PELORYN_TARGETS="peloryn drag_source bare_webview gtk_backend_test data_bench" \
-  bash "$root/scripts/build.sh"
+step 00 install-deps bash "$root/scripts/install-deps.sh" || exit 1
+
+# The stages of each lane, in name order, and the lanes in the order of
+# their first stage.
+declare -A lane_stages=()
+lane_order=()
 for stage in "$root"/scripts/test.d/*.sh; do
-  step "$(basename "$stage" .sh)" bash "$stage"
+  lane=$(sed -n 's/^# lane: \([a-z0-9-]*\)$/\1/p' "$stage")
+  if [ -z "$lane" ]; then
+    echo "$stage names no lane (# lane: NAME)" >&2
+    exit 1
+  fi
+  [ -n "${lane_stages[$lane]:-}" ] || lane_order+=("$lane")
+  lane_stages[$lane]+="$stage "
 done
+
+run_lane() {
+  local stage name
+  for stage in $1; do
+    name=$(basename "$stage" .sh)
+    if [ -e "$failed_mark" ]; then
+      printf '%-22s %6s   %6s    %s\n' "$name" - - "not run" >"$logs/rows/$name"
+      continue
+    fi
+    step "$name" "$name" bash "$stage" || return 1
+  done
+}
+
+pids=()
+for lane in "${lane_order[@]}"; do
+  run_lane "${lane_stages[$lane]}" &
+  pids+=($!)
+done
+status=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=1
+done
+exit $status

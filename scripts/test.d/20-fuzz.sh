@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# lane: asan
 # Fuzzes the settings readers and the service client's readers of answers
 # and cache files with clang's libFuzzer, in a build directory of its own,
 # for a bounded time in all (PELORYN_FUZZ_SECONDS, default 20) shared
@@ -6,6 +7,7 @@
 # report or a hang.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/lock.sh"
 build="$root/build-fuzz"
 seconds=${PELORYN_FUZZ_SECONDS:-20}
 targets=(settings data)
@@ -13,7 +15,7 @@ share=$(( seconds / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1
 
 bash "$root/scripts/configure.sh" fuzz
-cmake --build "$build" --target "${targets[@]/%/_fuzz}" -j"$(nproc)"
+with_lock build cmake --build "$build" --target "${targets[@]/%/_fuzz}" -j"$(nproc)"
 
 # New inputs go to a scratch corpus; the committed seeds are only read.
 scratch=$(mktemp -d)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# lane: pages
 # The pages' shared helpers (Node's test runner) and the pages themselves in
 # Debian's chromium, driven by playwright-core from the lock file. Screenshots
 # land in build/page-screenshots/. The test files run side by side, one per

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# lane: pages
 # The local prayer-time service: its tests, then its benchmark (which fails
 # when a month or a city index costs, beyond the run's noise, more than its
 # limit in trivial answers of the same server timed beside it).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# lane: dev
 # The service client's cache hit: load_times answered from a fresh cache file
 # must cost at most 1.5 times a plain read and parse of the same file. Both
 # are timed in the same run, in alternating rounds on the thread's CPU clock,

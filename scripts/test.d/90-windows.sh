@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# lane: windows
 # The Windows build and its tests: cross-builds build-windows/, runs every
 # Windows test program under wine (scripts/windows/run-tests.sh) and then
 # the program itself end to end (scripts/windows/end-to-end.sh), headless,
@@ -13,7 +14,7 @@ started=$SECONDS
 
 # The program of the stage talks to the local service that the end-to-end
 # run starts.
-PELORYN_BASE_URL="http://127.0.0.1:$(cat "$root/scripts/service-port")" bash "$root/scripts/build-windows.sh"
+PELORYN_BASE_URL="http://127.0.0.1:$(cat "$root/scripts/service-port")" with_lock build bash "$root/scripts/build-windows.sh"
 built=$SECONDS
 
 export WINEPREFIX="$build/wine-prefix"
@@ -83,7 +84,7 @@ timeout 60 wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$work/o
 status=0
 # The Windows test writes its crash record where the program would: in the
 # prefix's per-user local AppData, which the end-to-end run then empties.
-timeout 1800 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+timeout 1800 xvfb-run -a -n 150 -s "-screen 0 1280x800x24" bash -c '
   status=0
   bash "$1/scripts/windows/run-tests.sh" "$2" || status=1
   crash_logs=("$WINEPREFIX"/drive_c/users/*/AppData/Local/com.peloryn.desktop/logs/crash.log)
@@ -91,7 +92,8 @@ timeout 1800 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     echo "FAILED: no crash.log under the prefix'"'"'s AppData/Local"
     status=1
   fi
-  bash "$1/scripts/windows/end-to-end.sh" "$2" || status=1
+  source "$1/scripts/lock.sh"
+  with_lock service-port bash "$1/scripts/windows/end-to-end.sh" "$2" || status=1
   exit $status' stage "$root" "$build" || status=1
 
 echo "Windows stage: $((SECONDS - started)) s (build $((built - started)) s, tests $((SECONDS - built)) s)"

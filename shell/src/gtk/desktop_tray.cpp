@@ -17,10 +17,14 @@ namespace {
 // icon's left click.
 using MenuTarget = std::function<void(const std::string& id, bool click)>;
 
+}  // namespace
+
 // A GTK menu made by create_menu; the items report to whatever icon the
 // menu is attached to. The menu belongs to its GTK toplevel, and the
 // indicator destroys a menu that it replaces, so only a weak reference is
-// kept here.
+// kept here. Not in the unnamed namespace: DesktopTray::IconState holds one,
+// and GCC refuses a member of a type with internal linkage once this file
+// is compiled in one unit with others.
 struct NativeMenu {
   GWeakRef menu;
   std::shared_ptr<MenuTarget> target = std::make_shared<MenuTarget>();
@@ -44,6 +48,8 @@ struct NativeMenu {
     return static_cast<GtkWidget*>(g_weak_ref_get(const_cast<GWeakRef*>(&menu)));
   }
 };
+
+namespace {
 
 struct ItemData {
   std::weak_ptr<MenuTarget> target;

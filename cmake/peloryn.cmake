@@ -90,19 +90,27 @@ function(peloryn_add_suite_target)
   endforeach()
 endfunction()
 
-# A unity build's units include the sources they join, which clang-tidy's
-# bugprone-suspicious-include reports; the lint stage checks those units, so
-# each such include is marked as meant. Called once, after every target.
-function(peloryn_mark_unity_includes)
-  if(NOT CMAKE_UNITY_BUILD)
-    return()
-  endif()
+# Called once, after every target is defined:
+# - A unity build's units include the sources they join, which clang-tidy's
+#   bugprone-suspicious-include reports; the lint stage checks those units,
+#   so each such include is marked as meant.
+# - The test programs' own sources (those that link GoogleTest) compile
+#   without optimisation in every build: each runs once, and the code under
+#   test keeps its build's level. It is a fifth of their compile time.
+function(peloryn_finish_targets)
   peloryn_directory_values(${PROJECT_SOURCE_DIR} BUILDSYSTEM_TARGETS targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    if(CMAKE_UNITY_BUILD)
       set_property(TARGET ${target} PROPERTY UNITY_BUILD_CODE_BEFORE_INCLUDE
                    "// NOLINTNEXTLINE(bugprone-suspicious-include)")
+    endif()
+    get_target_property(links ${target} LINK_LIBRARIES)
+    if(type STREQUAL "EXECUTABLE" AND "${links}" MATCHES "GTest::")
+      target_compile_options(${target} PRIVATE -O0)
     endif()
   endforeach()
 endfunction()

@@ -9,6 +9,7 @@
 # is not written.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/lock.sh"
 build="$root/build-windows"
 started=$SECONDS
 

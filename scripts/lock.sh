@@ -1,7 +1,16 @@
-# Sourced by the test stages. with_lock NAME COMMAND...: runs the command
-# holding the test run's lock NAME, when scripts/test.sh runs stages side by
-# side (PELORYN_LOCK_DIR); a stage run by itself just runs the command.
-#   build         a parallel build or clang-tidy pass, one at a time
+# Sourced by the test stages, which scripts/test.sh runs in lanes side by
+# side.
+#
+# as_build COMMAND...: runs a build or a clang-tidy pass below the priority
+# of the tests (nice 10), so that the test programs of other lanes keep
+# their pace while the builds take what is left of the processors.
+as_build() {
+  nice -n 10 "$@"
+}
+
+# with_lock NAME COMMAND...: runs the command holding the test run's lock
+# NAME (in PELORYN_LOCK_DIR, which scripts/test.sh sets); a stage run by
+# itself just runs the command.
 #   service-port  the local service on its fixed port (scripts/service-port)
 with_lock() {
   local name=$1

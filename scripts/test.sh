@@ -5,10 +5,9 @@
 # goes to build/test-logs/STAGE.log, and the log of a failing stage is
 # printed. After a failure no lane starts another stage, and the run fails.
 #
-# Side by side, the stages share two locks (scripts/lock.sh): one parallel
-# build or clang-tidy pass at a time, so that the compilers of several
-# lanes never fill the memory, and one user of the local service's fixed
-# port at a time.
+# Side by side, the builds and clang-tidy run below the tests' priority,
+# and one stage at a time uses the local service's fixed port
+# (scripts/lock.sh).
 #
 # At the end it prints each stage's wall time and the processor time its
 # processes used (user and system, of the processes waited for), and the

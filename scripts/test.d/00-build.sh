@@ -7,4 +7,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lock.sh"
 PELORYN_TARGETS="peloryn drag_source bare_webview gtk_backend_test data_bench" \
-  with_lock build bash "$root/scripts/build.sh"
+  as_build bash "$root/scripts/build.sh"

@@ -16,14 +16,14 @@ git ls-files -z -- '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run -Werror
 echo "clang-format: $((SECONDS - started)) s"
 
 tidy_started=$SECONDS
-[ -f build/compile_commands.json ] || with_lock build bash scripts/build.sh
+[ -f build/compile_commands.json ] || as_build bash scripts/build.sh
 # The sources only: the headers they include are checked with them. The dev
 # build joins each library's sources in units of up to 16 files, and so
 # clang-tidy reads the system headers once per unit, not once per file. A
 # unit that passed before and reads the very same text is not checked again
 # (scripts/clang-tidy-cached.py). Clang 16's, since clang 14 cannot read
 # GCC 12's std::source_location.
-PELORYN_JOBS=$jobs with_lock build python3 scripts/clang-tidy-cached.py build "^$root/(desktop|shell)/(src|tools)/"
+PELORYN_JOBS=$jobs as_build python3 scripts/clang-tidy-cached.py build "^$root/(desktop|shell)/(src|tools)/"
 echo "clang-tidy: $((SECONDS - tidy_started)) s"
 
 [ -x node_modules/.bin/eslint ] || npm ci --no-audit --no-fund --loglevel=error

@@ -15,7 +15,7 @@ bash scripts/configure.sh asan-ubsan -DPELORYN_BASE_URL="http://127.0.0.1:$port"
 # Only the suite's programs (the `suite` target: the program of each test,
 # made in one parallel build); the desktop backend's tests and the program
 # itself are not part of it.
-with_lock build cmake --build --preset asan-ubsan -j"$jobs" --target suite
+as_build cmake --build --preset asan-ubsan -j"$jobs" --target suite
 built=$SECONDS
 ctest --preset asan-ubsan -j"$jobs"
 echo "native suite under ASan+UBSan: $((SECONDS - started)) s (build $((built - started)) s, tests $((SECONDS - built)) s)"

@@ -15,7 +15,7 @@ share=$(( seconds / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1
 
 bash "$root/scripts/configure.sh" fuzz
-with_lock build cmake --build "$build" --target "${targets[@]/%/_fuzz}" -j"$(nproc)"
+as_build cmake --build "$build" --target "${targets[@]/%/_fuzz}" -j"$(nproc)"
 
 # New inputs go to a scratch corpus; the committed seeds are only read.
 scratch=$(mktemp -d)

@@ -15,7 +15,7 @@ bash scripts/configure.sh tsan -DPELORYN_BASE_URL="http://127.0.0.1:$port"
 # Only the suite's programs (the `suite` target: the program of each test,
 # made in one parallel build) and the build-once test; the GTK stage builds
 # its own program in this folder.
-with_lock build cmake --build --preset tsan -j"$jobs" --target suite string_tables_tsan_test
+as_build cmake --build --preset tsan -j"$jobs" --target suite string_tables_tsan_test
 built=$SECONDS
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$root/desktop/tests/tsan.supp ${TSAN_OPTIONS:-}"
 # GCC 12's ThreadSanitizer cannot map its shadow memory under the high

@@ -9,7 +9,7 @@ source "$root/scripts/lock.sh"
 program="$root/build/shell/gtk_backend_test"
 runner="$root/shell/tests/gtk/run-tests.sh"
 if [ ! -x "$program" ]; then
-  with_lock build cmake --build "$root/build" --target gtk_backend_test -j"$(nproc)"
+  as_build cmake --build "$root/build" --target gtk_backend_test -j"$(nproc)"
 fi
 screen=(-s "-screen 0 1280x800x24")
 timeout 600 xvfb-run -a -n 110 "${screen[@]}" dbus-run-session -- "$runner" "$program"

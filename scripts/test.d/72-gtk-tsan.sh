@@ -12,7 +12,7 @@ source "$root/scripts/lock.sh"
 build="$root/build-tsan"
 port=$(cat "$root/scripts/service-port")
 bash "$root/scripts/configure.sh" tsan -DPELORYN_BASE_URL="http://127.0.0.1:$port"
-with_lock build cmake --build "$build" --target gtk_backend_test -j"$(nproc)"
+as_build cmake --build "$build" --target gtk_backend_test -j"$(nproc)"
 program="$build/shell/gtk_backend_test"
 runner="$root/shell/tests/gtk/run-tests.sh"
 # A data race or lock-order fault fails the run, not just a report.

@@ -10,7 +10,7 @@ source "$root/scripts/lock.sh"
 build=${PELORYN_BUILD_DIR:-$root/build}
 for target in desktop/peloryn shell/drag_source; do
   if [ ! -x "$build/$target" ]; then
-    with_lock build cmake --build "$build" --target "$(basename "$target")" -j"$(nproc)"
+    as_build cmake --build "$build" --target "$(basename "$target")" -j"$(nproc)"
   fi
 done
 export PELORYN_BUILD_DIR=$build

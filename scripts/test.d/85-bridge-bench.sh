@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lock.sh"
 build=${PELORYN_BUILD_DIR:-$root/build}
 if [ ! -x "$build/desktop/peloryn" ] || [ ! -x "$build/shell/bare_webview" ]; then
-  with_lock build cmake --build "$build" --target peloryn bare_webview -j"$(nproc)"
+  as_build cmake --build "$build" --target peloryn bare_webview -j"$(nproc)"
 fi
 export PELORYN_BUILD_DIR=$build
 with_lock service-port timeout 420 xvfb-run -a -n 140 -s "-screen 0 1280x800x24" dbus-run-session -- \

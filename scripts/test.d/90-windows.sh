@@ -15,7 +15,7 @@ started=$SECONDS
 
 # The program of the stage talks to the local service that the end-to-end
 # run starts.
-PELORYN_BASE_URL="http://127.0.0.1:$(cat "$root/scripts/service-port")" with_lock build bash "$root/scripts/build-windows.sh"
+PELORYN_BASE_URL="http://127.0.0.1:$(cat "$root/scripts/service-port")" as_build bash "$root/scripts/build-windows.sh"
 built=$SECONDS
 
 export WINEPREFIX="$build/wine-prefix"

@@ -3,9 +3,9 @@
 sources match a pattern, in parallel, and remembers the units that passed.
 
 A unit of a unity build (CMakeFiles/<target>.dir/Unity/) joins several
-sources by including them: it is checked when every source it joins matches,
-and each source that matches must be in such a unit, so that none is left
-unchecked.
+sources by including them: it is checked when every source it joins matches
+or was generated in the build folder, and each source that matches must be
+in such a unit, so that none is left unchecked.
 
 A unit passes again without being checked when nothing it reads has changed:
 the key of a pass is its preprocessed text (every header it includes, as the
@@ -68,14 +68,15 @@ def unit_sources(entry):
     return UNITY_INCLUDE.findall(path.read_text())
 
 
-def units_to_check(entries, pattern):
-    """The units whose sources all match, and the matching sources that no
-    such unit holds."""
+def units_to_check(entries, pattern, build_dir):
+    """The units whose sources all match (generated ones aside), and the
+    matching sources that no such unit holds."""
     chosen = []
     covered = set()
     wanted = set()
     for entry in entries:
-        sources = unit_sources(entry)
+        sources = [source for source in unit_sources(entry)
+                   if not Path(source).is_relative_to(build_dir)]
         matching = [source for source in sources if pattern.search(source)]
         wanted.update(matching)
         if matching and len(matching) == len(sources):
@@ -129,7 +130,7 @@ def main():
     version = subprocess.run([tidy, "--version"], capture_output=True, check=True).stdout
     salt = version + (root / ".clang-tidy").read_bytes()
     entries, unchecked = units_to_check(
-        json.loads((build_dir / "compile_commands.json").read_text()), pattern)
+        json.loads((build_dir / "compile_commands.json").read_text()), pattern, build_dir)
     if unchecked:
         sys.exit("only in units that join other sources, so not checked: " + " ".join(unchecked))
     if not entries:

@@ -12,5 +12,9 @@ if(TARGET shell_gtk AND BUILD_TESTING)
   # standard library's shared-pointer code that this program carries; the
   # vptr check would take its objects for bad ones.
   target_compile_options(bridge_scripts_test PRIVATE -fno-sanitize=vptr)
+  # The Linux build compiles the WebView2 bridge's source only here: a unit
+  # of its own, so that the lint stage checks it apart from the test's code.
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/shell/src/win32/webview2/page_bridge_script.cpp
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   add_test(NAME bridge_scripts_test COMMAND bridge_scripts_test)
 endif()

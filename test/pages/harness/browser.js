@@ -1,13 +1,17 @@
-// Debian's chromium through playwright-core (never a downloaded browser),
-// and pages opened with the test-side bridge, a fixed clock and a chosen
-// time zone, so no test depends on the machine's zone or the real date.
+// Debian's headless chromium through playwright-core (never a downloaded
+// browser), and pages opened with the test-side bridge, a fixed clock and a
+// chosen time zone, so no test depends on the machine's zone or the real
+// date.
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { bridgeScript } from './bridge.js';
 import { REPO_ROOT } from './server.js';
 
-export const CHROMIUM = process.env.PELORYN_CHROMIUM ?? '/usr/bin/chromium';
+// The headless shell, not the whole browser: a new context of the whole
+// browser also starts renderers for its own window's interface, three to
+// four times the processor time of a test.
+export const CHROMIUM = process.env.PELORYN_CHROMIUM ?? '/usr/bin/chromium-headless-shell';
 export const SCREENSHOT_DIR = path.join(REPO_ROOT, 'build', 'page-screenshots');
 
 export function launchBrowser() {
@@ -19,6 +23,9 @@ export function launchBrowser() {
       // The widget starts reminder sounds without a user gesture, as the
       // configured web view allows.
       '--autoplay-policy=no-user-gesture-required',
+      // The headless shell does not read fontconfig's rendering settings;
+      // Debian's are slight hinting, as the whole browser draws text.
+      '--font-render-hinting=slight',
     ],
   });
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, then runs every stage of scripts/test.d/. Each
-# stage names its lane ("# lane: NAME"); the lanes run side by side, and the
-# stages of one lane run one after another in name order. A stage's output
-# goes to build/test-logs/STAGE.log, and the log of a failing stage is
-# printed. After a failure no lane starts another stage, and the run fails.
+# Installs what is missing, makes the dev build, then runs every stage of
+# scripts/test.d/. Each stage names its lane ("# lane: NAME"); the lanes run
+# side by side, and the stages of one lane run one after another in name
+# order. A stage's output goes to build/test-logs/STAGE.log, and the log of a
+# failing stage is printed. After a failure no lane starts another stage,
+# and the run fails.
 #
 # Side by side, the builds and clang-tidy run below the tests' priority,
 # and one stage at a time uses the local service's fixed port
@@ -61,6 +62,12 @@ step() {
 }
 
 step 00 install-deps bash "$root/scripts/install-deps.sh" || exit 1
+# The dev build makes the program and what the GTK, end-to-end and
+# benchmark stages run (the suite's programs are built by the sanitizer
+# stages, which run them). It comes before the lanes, with the whole
+# machine: the longest lane waits for it.
+step 01 build env PELORYN_TARGETS="peloryn drag_source bare_webview gtk_backend_test data_bench" \
+  bash "$root/scripts/build.sh" || exit 1
 
 # The stages of each lane, in name order, and the lanes in the order of
 # their first stage.

@@ -2,10 +2,11 @@
 # side.
 #
 # as_build COMMAND...: runs a build or a clang-tidy pass below the priority
-# of the tests (nice 10), so that the test programs of other lanes keep
-# their pace while the builds take what is left of the processors.
+# of the tests (nice 10, or PELORYN_BUILD_NICE), so that the test programs
+# of other lanes keep their pace while the builds take what is left of the
+# processors.
 as_build() {
-  nice -n 10 "$@"
+  nice -n "${PELORYN_BUILD_NICE:-10}" "$@"
 }
 
 # with_lock NAME COMMAND...: runs the command holding the test run's lock

@@ -43,15 +43,17 @@ time_table() {
 trap time_table EXIT
 
 # step ORDER NAME COMMAND...: runs the command as one row of the table, in
-# the shell of its lane, its output in the step's log.
+# the shell of its lane (whose finished children are the step's processes:
+# its $BASHPID, which a command substitution would not see), its output in
+# the step's log.
 step() {
-  local order=$1 name=$2 from=$SECONDS cpu_from result=passed
+  local order=$1 name=$2 from=$SECONDS cpu_from result=passed shell=$BASHPID
   shift 2
-  cpu_from=$(children_cpu "$BASHPID")
+  cpu_from=$(children_cpu "$shell")
   echo "=== $name: started"
   "$@" >"$logs/$name.log" 2>&1 </dev/null || result=FAILED
   printf '%-22s %6d s %6d s  %s\n' "$name" $((SECONDS - from)) \
-    $(($(children_cpu "$BASHPID") - cpu_from)) "$result" >"$logs/rows/$order"
+    $(($(children_cpu "$shell") - cpu_from)) "$result" >"$logs/rows/$order"
   echo "=== $name: $result after $((SECONDS - from)) s"
   if [ "$result" != passed ]; then
     touch "$failed_mark"

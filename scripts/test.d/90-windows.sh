@@ -14,7 +14,10 @@ build="$root/build-windows"
 started=$SECONDS
 
 # The program of the stage talks to the local service that the end-to-end
-# run starts.
+# run starts. Its build goes before the other lanes' (a higher priority):
+# the tests under wine that follow it, one program at a time, are the
+# longest wait of the run.
+export PELORYN_BUILD_NICE=5
 PELORYN_BASE_URL="http://127.0.0.1:$(cat "$root/scripts/service-port")" as_build bash "$root/scripts/build-windows.sh"
 built=$SECONDS
 

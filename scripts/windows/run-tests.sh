@@ -25,10 +25,11 @@ for test in "${tests[@]}"; do
     filter=("--gtest_filter=${wine_gaps[$name]}")
     echo "left out under wine: $name ${wine_gaps[$name]#-}"
   fi
+  from=$SECONDS
   if timeout "$test_timeout" wine "$test" --gtest_brief=1 "${filter[@]}" >"$log" 2>&1; then
-    echo "passed: $name ($(tr -d '\r' <"$log" | grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' | head -1))"
+    echo "passed: $name ($(tr -d '\r' <"$log" | grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' | head -1), $((SECONDS - from)) s)"
   else
-    echo "FAILED: $name (log: $log)"
+    echo "FAILED: $name after $((SECONDS - from)) s (log: $log)"
     tr -d '\r' <"$log" | grep -E '^\[  FAILED|Failure|Expected|Which is|Actual' | head -20
     failed+=("$name")
   fi

@@ -26,11 +26,22 @@ for test in "${tests[@]}"; do
     echo "left out under wine: $name ${wine_gaps[$name]#-}"
   fi
   from=$SECONDS
-  if timeout "$test_timeout" wine "$test" --gtest_brief=1 "${filter[@]}" >"$log" 2>&1; then
+  status=0
+  timeout "$test_timeout" wine "$test" --gtest_brief=1 "${filter[@]}" >"$log" 2>&1 || status=$?
+  # A program that wrote nothing at all never reached its main() (seen once
+  # on two busy cores: a failing exit and an empty log). It gets one more
+  # start; a test that fails says so in its output and is not run again.
+  if [ "$status" -ne 0 ] && [ ! -s "$log" ]; then
+    echo "did not start: $name (exit $status, no output); starting it again"
+    status=0
+    timeout "$test_timeout" wine "$test" --gtest_brief=1 "${filter[@]}" >"$log" 2>&1 || status=$?
+  fi
+  if [ "$status" -eq 0 ]; then
     echo "passed: $name ($(tr -d '\r' <"$log" | grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' | head -1), $((SECONDS - from)) s)"
   else
-    echo "FAILED: $name after $((SECONDS - from)) s (log: $log)"
-    tr -d '\r' <"$log" | grep -E '^\[  FAILED|Failure|Expected|Which is|Actual' | head -20
+    echo "FAILED: $name after $((SECONDS - from)) s, exit $status (log: $log)"
+    # Nothing that matches (a log with no test output) is no reason to stop.
+    tr -d '\r' <"$log" | grep -E '^\[  FAILED|Failure|Expected|Which is|Actual' | head -20 || true
     failed+=("$name")
   fi
 done

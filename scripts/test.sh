@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, makes the dev build, then runs every stage of
 # scripts/test.d/. Each stage names its lane ("# lane: NAME"); the lanes run
-# side by side, and the stages of one lane run one after another in name
-# order. A stage's output goes to build/test-logs/STAGE.log, and the log of a
+# side by side (one for every two processors), and the stages of one lane
+# run one after another in name order. A stage's output goes to build/test-logs/STAGE.log, and the log of a
 # failing stage is printed. After a failure no lane starts another stage,
 # and the run fails.
 #
@@ -97,13 +97,29 @@ run_lane() {
   done
 }
 
-pids=()
+# Up to one lane for every two processors at a time (PELORYN_LANES): on two
+# cores the lanes run one after another, as the stages' own timeouts were
+# measured. The Windows lane starts first: its tests under wine follow a
+# long build and run one program at a time.
+at_once=${PELORYN_LANES:-$(($(nproc) / 2))}
+[ "$at_once" -ge 1 ] || at_once=1
+ordered=()
+[ -z "${lane_stages[windows]:-}" ] || ordered+=(windows)
 for lane in "${lane_order[@]}"; do
-  run_lane "${lane_stages[$lane]}" &
-  pids+=($!)
+  [ "$lane" = windows ] || ordered+=("$lane")
 done
+running=0
 status=0
-for pid in "${pids[@]}"; do
-  wait "$pid" || status=1
+for lane in "${ordered[@]}"; do
+  if [ "$running" -ge "$at_once" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+  run_lane "${lane_stages[$lane]}" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
 done
 exit $status

@@ -2,9 +2,9 @@
 # Installs what is missing, makes the dev build, then runs every stage of
 # scripts/test.d/. Each stage names its lane ("# lane: NAME"); the lanes run
 # side by side (one for every two processors), and the stages of one lane
-# run one after another in name order. A stage's output goes to build/test-logs/STAGE.log, and the log of a
-# failing stage is printed. After a failure no lane starts another stage,
-# and the run fails.
+# run one after another in name order. A stage's output goes to
+# build/test-logs/STAGE.log, and the log of a failing stage is printed.
+# After a failure no lane starts another stage, and the run fails.
 #
 # Side by side, the builds and clang-tidy run below the tests' priority,
 # and one stage at a time uses the local service's fixed port

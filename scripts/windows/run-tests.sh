@@ -14,6 +14,11 @@ declare -A wine_gaps=(
   [settings_file_test]="-SettingsFile.AFileThatAnotherHandleHoldsOpenIsStillReplaced:SettingsFile.ConcurrentWritesNeverMixTheirTexts"
 )
 
+# The current program of the loop below, its log holding all it writes.
+run_program() {
+  timeout "$test_timeout" wine "$test" --gtest_brief=1 "${filter[@]}" >"$log" 2>&1
+}
+
 failed=()
 mapfile -t tests < <(find "$build/shell" "$build/desktop" -maxdepth 1 -name '*_test.exe' | sort)
 mkdir -p "$build/test-logs"
@@ -27,14 +32,14 @@ for test in "${tests[@]}"; do
   fi
   from=$SECONDS
   status=0
-  timeout "$test_timeout" wine "$test" --gtest_brief=1 "${filter[@]}" >"$log" 2>&1 || status=$?
+  run_program || status=$?
   # A program that wrote nothing at all never reached its main() (seen once
   # on two busy cores: a failing exit and an empty log). It gets one more
   # start; a test that fails says so in its output and is not run again.
   if [ "$status" -ne 0 ] && [ ! -s "$log" ]; then
     echo "did not start: $name (exit $status, no output); starting it again"
     status=0
-    timeout "$test_timeout" wine "$test" --gtest_brief=1 "${filter[@]}" >"$log" 2>&1 || status=$?
+    run_program || status=$?
   fi
   if [ "$status" -eq 0 ]; then
     echo "passed: $name ($(tr -d '\r' <"$log" | grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' | head -1), $((SECONDS - from)) s)"
